@@ -1,0 +1,28 @@
+# One GoogleTest executable per subsystem folder under tests/ (tests/lib, tests/banco, ...); tests/apoio holds
+# what they share.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB APOIO_FONTES CONFIGURE_DEPENDS tests/apoio/*.cpp)
+add_library(quorla_apoio_testes STATIC ${APOIO_FONTES} tests/apoio/vazio.cpp)
+target_include_directories(quorla_apoio_testes PUBLIC tests src)
+target_link_libraries(quorla_apoio_testes PUBLIC quorla_nucleo GTest::gtest GTest::gmock)
+
+foreach(subsistema lib banco midia plataforma)
+  file(GLOB FONTES CONFIGURE_DEPENDS tests/${subsistema}/*.cpp)
+  if(FONTES)
+    add_executable(testes_${subsistema} ${FONTES})
+    target_link_libraries(testes_${subsistema} PRIVATE quorla_apoio_testes GTest::gtest_main)
+    if(subsistema STREQUAL "plataforma")
+      target_link_libraries(testes_${subsistema} PRIVATE quorla_plataforma)
+    endif()
+    gtest_discover_tests(testes_${subsistema} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endforeach()
+
+file(GLOB BENCH_FONTES CONFIGURE_DEPENDS bench/*.cpp)
+foreach(fonte ${BENCH_FONTES})
+  get_filename_component(nome ${fonte} NAME_WE)
+  add_executable(bench_${nome} ${fonte})
+  target_link_libraries(bench_${nome} PRIVATE quorla_apoio_testes)
+endforeach()

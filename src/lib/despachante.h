@@ -1,0 +1,42 @@
+// The command dispatcher: recognises the 47 command names, takes each argument in table order, runs the
+// body on the calling thread or as a task on the shared pool, and answers once through the responder.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "lib/corpo_bruto.h"
+#include "lib/estado.h"
+#include "lib/resposta.h"
+#include "lib/tarefas.h"
+#include "plataforma/aplicativo.h"
+
+namespace quorla {
+
+// Delivers the one answer of a call. The shell's responder may be called from any thread and brings the
+// answer to the page on the main thread, in the order the answers are given.
+using Responder = std::function<void(Saida)>;
+
+struct Contexto {
+  plataforma::Aplicativo& app;
+  Estado& estado;
+  Tarefas& tarefas;
+};
+
+enum class Execucao { sincrona, tarefa };
+
+// Answers false, having sent nothing, when `nome` is not one of the commands; the shell then rejects the
+// call as a command that does not exist.
+bool despachar_comando(Contexto& ctx, std::string_view nome, Argumentos argumentos, Responder responder);
+
+// For tests and the page's typed wrapper: the command names in table order, and how each runs.
+struct InfoDoComando {
+  std::string_view nome;
+  Execucao execucao;
+};
+const std::vector<InfoDoComando>& tabela_de_comandos();
+
+// The shell's rejection of a name that is not a command.
+std::string texto_de_comando_inexistente(std::string_view nome);
+
+}  // namespace quorla

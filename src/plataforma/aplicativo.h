@@ -1,0 +1,54 @@
+// The application handle: what the core may ask of the desktop shell.
+//
+// The core sees only this interface; the GTK/WebKitGTK implementation lives in src/plataforma/gtk and the
+// Linux services (secret store, autostart) in src/plataforma/linux. Methods are called on the main thread
+// unless marked otherwise.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "lib/resultado.h"
+
+namespace quorla::plataforma {
+
+class Aplicativo {
+ public:
+  virtual ~Aplicativo() = default;
+
+  // Window "main": show, unminimise and focus; failures are ignored.
+  virtual void mostrar_janela_principal() = 0;
+  virtual void esconder_janela_principal() = 0;
+  // Asks the event loop to end with this exit code.
+  virtual void sair(int codigo) = 0;
+
+  // Tray icon visibility. Failures are reported (they matter while the tray is first built).
+  virtual Feito definir_bandeja_visivel(bool visivel) = 0;
+  // Badge and tray tooltip for an unread total; failures are ignored.
+  virtual void definir_selo(int64_t total) = 0;
+
+  // The per-user data folder named by the application identifier, not yet created (any thread).
+  virtual Resultado<std::filesystem::path> pasta_base_de_dados() = 0;
+  // The user's download folder (any thread).
+  virtual std::filesystem::path pasta_de_downloads() = 0;
+
+  // Launch at login.
+  virtual Resultado<bool> inicio_automatico_ligado() = 0;
+  virtual Feito definir_inicio_automatico(bool ligar) = 0;
+  // True when this process was started with "--com-o-sistema".
+  virtual bool iniciado_com_o_sistema() const = 0;
+
+  // Opener: a local file with the desktop's default application; reveal an item in the file manager.
+  // Any thread.
+  virtual Feito abrir_com_o_sistema(const std::filesystem::path& arquivo) = 0;
+  virtual Feito mostrar_na_pasta(const std::filesystem::path& item) = 0;
+
+  // Secret store: a missing entry is no error. Failures keep the store's own words.
+  virtual Resultado<std::optional<std::string>> cofre_ler(const std::string& nome) = 0;
+  virtual Feito cofre_gravar(const std::string& nome, const std::string& valor) = 0;
+  virtual Feito cofre_apagar(const std::string& nome) = 0;
+};
+
+}  // namespace quorla::plataforma

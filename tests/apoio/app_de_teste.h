@@ -1,0 +1,79 @@
+// A stand-in for the desktop shell in unit tests: a temporary data folder, and a record of what the core
+// asked of the window, tray and badge. The vault keeps entries in memory (the real secret store is tested
+// against gnome-keyring in tests/plataforma).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plataforma/aplicativo.h"
+
+namespace quorla::testes {
+
+// A fresh temporary folder, removed with its contents at destruction.
+class PastaTemporaria {
+ public:
+  PastaTemporaria();
+  ~PastaTemporaria();
+  PastaTemporaria(const PastaTemporaria&) = delete;
+  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+  const std::filesystem::path& caminho() const { return caminho_; }
+
+ private:
+  std::filesystem::path caminho_;
+};
+
+class AppDeTeste : public plataforma::Aplicativo {
+ public:
+  AppDeTeste();
+
+  void mostrar_janela_principal() override { registrar("mostrar"); }
+  void esconder_janela_principal() override { registrar("esconder"); }
+  void sair(int codigo) override { registrar("sair " + std::to_string(codigo)); }
+  Feito definir_bandeja_visivel(bool v) override {
+    registrar(v ? "bandeja visivel" : "bandeja invisivel");
+    return feito();
+  }
+  void definir_selo(int64_t total) override { registrar("selo " + std::to_string(total)); }
+  Resultado<std::filesystem::path> pasta_base_de_dados() override { return dados_; }
+  std::filesystem::path pasta_de_downloads() override { return raiz_.caminho() / "Downloads"; }
+  Resultado<bool> inicio_automatico_ligado() override { return inicio_automatico_; }
+  Feito definir_inicio_automatico(bool ligar) override {
+    inicio_automatico_ = ligar;
+    return feito();
+  }
+  bool iniciado_com_o_sistema() const override { return com_o_sistema; }
+  Feito abrir_com_o_sistema(const std::filesystem::path& a) override {
+    registrar("abrir " + a.string());
+    return feito();
+  }
+  Feito mostrar_na_pasta(const std::filesystem::path& a) override {
+    registrar("revelar " + a.string());
+    return feito();
+  }
+  Resultado<std::optional<std::string>> cofre_ler(const std::string& nome) override;
+  Feito cofre_gravar(const std::string& nome, const std::string& valor) override;
+  Feito cofre_apagar(const std::string& nome) override;
+
+  // What the core asked, in order.
+  std::vector<std::string> chamadas();
+  const std::filesystem::path& raiz() const { return raiz_.caminho(); }
+  const std::filesystem::path& dados() const { return dados_; }
+
+  bool com_o_sistema = false;
+
+ private:
+  void registrar(std::string s);
+
+  PastaTemporaria raiz_;
+  std::filesystem::path dados_;
+  std::mutex mutex_;
+  std::vector<std::string> chamadas_;
+  std::map<std::string, std::string> cofre_;
+  bool inicio_automatico_ = false;
+};
+
+}  // namespace quorla::testes
