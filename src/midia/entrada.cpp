@@ -1,0 +1,77 @@
+// Intake of attachments for sending: bytes handed over by the page (midia_receber) and a file the user
+// picked (midia_preparar). Both register the id as provisional before anything is written.
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "lib/disco.h"
+#include "midia/comandos.h"
+#include "midia/pasta.h"
+#include "midia/provisorios.h"
+
+namespace quorla::comandos {
+namespace {
+
+constexpr const char* texto_invalido = "Arquivo inválido";
+constexpr const char* texto_escolhido_ilegivel = "Não deu para ler o arquivo escolhido.";
+
+// A header value of tab and visible ASCII only.
+bool texto_simples(const std::string& v) {
+  for (unsigned char c : v)
+    if (c != '\t' && (c < 32 || c > 126)) return false;
+  return true;
+}
+
+Feito criar_pasta(const std::filesystem::path& pasta) {
+  std::error_code ec;
+  std::filesystem::create_directories(pasta, ec);
+  if (ec) return falha(ec.message());
+  return feito();
+}
+
+}  // namespace
+
+Saida midia_receber(Aplicativo& app, Estado& estado, const Argumentos& argumentos) {
+  const auto* corpo = std::get_if<CorpoBruto>(&argumentos);
+  if (corpo == nullptr) return falha("Arquivo vazio");
+
+  const std::string* id = corpo->cabecalho("x-id");
+  if (id == nullptr || !texto_simples(*id)) return falha(texto_invalido);
+  const std::string* x_mime = corpo->cabecalho("x-mime");
+  const std::string mime = x_mime != nullptr && texto_simples(*x_mime) ? *x_mime : std::string();
+  const std::string* x_mini = corpo->cabecalho("x-miniatura");
+  const bool miniatura = x_mini != nullptr && *x_mini == "1";
+
+  auto pasta = midia::pasta_da_midia(app, estado);
+  if (!pasta) return pasta.falha();
+  QUORLA_TENTAR(criar_pasta(*pasta));
+  auto alvo = midia::caminho_da_midia(*pasta, *id, mime, miniatura);
+  if (!alvo) return falha(texto_invalido);
+
+  midia::registrar_provisorio(*pasta, *id);
+  auto escrito = disco::escrever(*alvo, corpo->bytes);
+  if (!escrito) return falha("Não deu para gravar o arquivo: " + escrito.erro());
+  return Resposta(Json(static_cast<uint64_t>(corpo->bytes.size())));
+}
+
+Saida midia_preparar(Aplicativo& app, Estado& estado, const std::string& origem, const std::string& id,
+                     const std::string& mime, uint64_t limite) {
+  auto pasta = midia::pasta_da_midia(app, estado);
+  if (!pasta) return pasta.falha();
+  QUORLA_TENTAR(criar_pasta(*pasta));
+  auto alvo = midia::caminho_da_midia(*pasta, id, mime, false);
+  if (!alvo) return falha(texto_invalido);
+
+  midia::registrar_provisorio(*pasta, id);
+  struct stat st {};
+  // A NUL would cut the path short and name another file.
+  if (origem.find('\0') != std::string::npos || ::stat(origem.c_str(), &st) != 0) {
+    return falha(texto_escolhido_ilegivel);
+  }
+  const auto tamanho = static_cast<uint64_t>(st.st_size);
+  if (tamanho > limite) return falha("GRANDE");
+  if (!disco::copiar(origem, *alvo)) return falha(texto_escolhido_ilegivel);
+  return Resposta(Json(tamanho));
+}
+
+}  // namespace quorla::comandos
