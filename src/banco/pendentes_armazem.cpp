@@ -3,11 +3,6 @@
 
 namespace quorla::comandos {
 
-Saida banco_abrir(Aplicativo&, Estado&, const Texto&) { return falha("banco_abrir: ainda não disponível"); }
-Saida banco_apagar(Aplicativo&, Estado&, const Texto&) { return falha("banco_apagar: ainda não disponível"); }
-Saida estado_ler(Estado&, const Texto&) { return falha("estado_ler: ainda não disponível"); }
-Saida estado_gravar(Estado&, const Texto&, const TextoOpcional&) { return falha("estado_gravar: ainda não disponível"); }
-Saida usuarios(Estado&) { return falha("usuarios: ainda não disponível"); }
 Saida conversas(Estado&) { return falha("conversas: ainda não disponível"); }
 Saida conversa(Estado&, const Texto&) { return falha("conversa: ainda não disponível"); }
 Saida gravar_conversas(Estado&, const std::vector<Json>&) { return falha("gravar_conversas: ainda não disponível"); }
