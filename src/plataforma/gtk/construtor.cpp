@@ -1,0 +1,44 @@
+#include <iostream>
+
+#include "plataforma/gtk/shell_gtk.h"
+#include "plataforma/shell.h"
+
+namespace quorla::plataforma {
+
+Construtor::Construtor(int argc, char** argv) : argumentos_(argv, argv + argc) {}
+Construtor::~Construtor() = default;
+
+Construtor& Construtor::plugin(Plugin p) {
+  plugins_.push_back(std::move(p));
+  return *this;
+}
+Construtor& Construtor::estado(Estado& e) {
+  estado_ = &e;
+  return *this;
+}
+Construtor& Construtor::ao_preparar(GanchoDePreparo g) {
+  preparar_ = std::move(g);
+  return *this;
+}
+Construtor& Construtor::ao_evento_da_janela(GanchoDeJanela g) {
+  janela_ = std::move(g);
+  return *this;
+}
+Construtor& Construtor::comandos(Despachante d) {
+  despachar_ = std::move(d);
+  return *this;
+}
+
+Resultado<std::unique_ptr<Executavel>> Construtor::construir(ContextoGerado contexto) {
+  if (estado_ == nullptr) return falha("estado compartilhado não registrado");
+  if (!gtk_init_check(nullptr, nullptr)) return falha("não foi possível abrir a tela (GTK)");
+  auto shell = std::make_unique<Shell>(std::move(contexto), argumentos_, *estado_, std::move(preparar_),
+                                       std::move(janela_), std::move(despachar_));
+  for (auto& p : plugins_) {
+    auto r = p.montar(*shell);
+    if (!r) return falha("plugin " + p.nome + ": " + r.erro());
+  }
+  return std::unique_ptr<Executavel>(std::move(shell));
+}
+
+}  // namespace quorla::plataforma

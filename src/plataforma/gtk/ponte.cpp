@@ -1,0 +1,164 @@
+// The command bridge: JSON commands arrive as script messages "name\n{arguments}" on the handler "quorla";
+// commands with a raw byte body as POSTs to ipc://localhost/<name>. Shell functions arrive on "quorla_shell"
+// as {"plugin", "op", "args"} and are checked against the grants of window "main".
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "plataforma/gtk/resposta_de_esquema.h"
+#include "plataforma/gtk/shell_gtk.h"
+
+namespace quorla::plataforma {
+namespace {
+
+// Runs `f` on the main thread: at once when called there, else queued in call order.
+void no_thread_principal(std::function<void()> f) {
+  auto caixa = std::make_unique<std::function<void()>>(std::move(f));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer d) -> gboolean {
+        (*static_cast<std::function<void()>*>(d))();
+        return G_SOURCE_REMOVE;
+      },
+      caixa.release(), [](gpointer d) { std::unique_ptr<std::function<void()>> dono(static_cast<std::function<void()>*>(d)); });
+}
+
+// A script-message reply kept alive until it is answered once.
+struct Resposta {
+  WebKitScriptMessageReply* reply;
+  gtk::Ref<JSCContext> contexto;
+  Resposta(WebKitScriptMessageReply* r, JSCContext* c) : reply(webkit_script_message_reply_ref(r)), contexto(gtk::referenciar(c)) {}
+  ~Resposta() { webkit_script_message_reply_unref(reply); }
+  Resposta(const Resposta&) = delete;
+  Resposta& operator=(const Resposta&) = delete;
+
+  void valor(const std::string& json) {
+    gtk::Ref<JSCValue> v(jsc_value_new_from_json(contexto.get(), json.c_str()));
+    if (!v) {
+      webkit_script_message_reply_return_error_message(reply, "resposta inválida");
+      return;
+    }
+    webkit_script_message_reply_return_value(reply, v.get());
+  }
+  void erro(const std::string& texto) { webkit_script_message_reply_return_error_message(reply, texto.c_str()); }
+};
+
+std::string texto_da_mensagem(JSCValue* v) {
+  if (!jsc_value_is_string(v)) return {};
+  gtk::Texto t(jsc_value_to_string(v));
+  return t ? std::string(t.get()) : std::string();
+}
+
+}  // namespace
+
+void Shell::receber_comando(JSCValue* valor, WebKitScriptMessageReply* reply) {
+  auto resposta = std::make_shared<Resposta>(reply, jsc_value_get_context(valor));
+  if (!pagina_local()) return resposta->erro("chamada recusada: origem não permitida");
+  std::string mensagem = texto_da_mensagem(valor);
+  auto quebra = mensagem.find('\n');
+  std::string nome = mensagem.substr(0, quebra);
+  std::string argumentos = quebra == std::string::npos ? std::string("{}") : mensagem.substr(quebra + 1);
+
+  Responder responder = [resposta](Saida s) {
+    no_thread_principal([resposta, s = std::move(s)] {
+      if (s.ok()) resposta->valor(s->json);
+      else resposta->erro(s.erro());
+    });
+  };
+  if (!despachar_(*this, estado_, nome, ArgumentosJson{std::move(argumentos)}, std::move(responder)))
+    resposta->erro(texto_de_comando_inexistente(nome));
+}
+
+void Shell::receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* reply) {
+  auto resposta = std::make_shared<Resposta>(reply, jsc_value_get_context(valor));
+  if (!pagina_local()) return resposta->erro("chamada recusada: origem não permitida");
+  auto msg = ler_json(texto_da_mensagem(valor));
+  if (!msg || !msg->is_object() || !(*msg)["plugin"].is_string() || !(*msg)["op"].is_string())
+    return resposta->erro("chamada do shell inválida");
+  std::string plugin = (*msg)["plugin"].get<std::string>();
+  std::string op = (*msg)["op"].get<std::string>();
+  const char* rotulo = static_cast<const char*>(g_object_get_data(G_OBJECT(janela_), "rotulo"));
+  if (!contexto_.permissoes.permite(rotulo ? rotulo : "", plugin, op))
+    return resposta->erro(plugin + "." + op + " não é permitido");
+  auto it = operacoes_.find(plugin + "." + op);
+  if (it == operacoes_.end()) return resposta->erro(plugin + "." + op + " não está disponível");
+  Json args = msg->contains("args") ? (*msg)["args"] : Json::object();
+  it->second(args, [resposta](Resultado<Json> r) {
+    no_thread_principal([resposta, r = std::move(r)] {
+      if (r.ok()) resposta->valor(escrever_json(*r));
+      else resposta->erro(r.erro());
+    });
+  });
+}
+
+void Shell::servir_ipc(WebKitURISchemeRequest* pedido_bruto) {
+  auto pedido = gtk::referenciar(pedido_bruto);
+  const gtk::Cabecalhos cors = {{"Access-Control-Allow-Origin", origem},
+                                {"Access-Control-Allow-Methods", "POST, OPTIONS"},
+                                {"Access-Control-Allow-Headers", "content-type, x-id, x-mime, x-miniatura"},
+                                {"Access-Control-Max-Age", "600"}};
+  auto com = [&](std::initializer_list<std::pair<std::string, std::string>> mais) {
+    gtk::Cabecalhos h = cors;
+    h.insert(h.end(), mais.begin(), mais.end());
+    return h;
+  };
+  if (webkit_uri_scheme_request_get_web_view(pedido.get()) != visao_ || !pagina_local()) {
+    gtk::responder_esquema(pedido.get(), 403, com({{"Content-Type", "text/plain; charset=utf-8"}}),
+                           "chamada recusada: origem não permitida");
+    return;
+  }
+  const char* metodo = webkit_uri_scheme_request_get_http_method(pedido.get());
+  if (metodo != nullptr && std::strcmp(metodo, "OPTIONS") == 0) {
+    gtk::responder_esquema(pedido.get(), 204, com({{"Content-Type", "text/plain"}}), "");
+    return;
+  }
+  std::string nome = webkit_uri_scheme_request_get_path(pedido.get());
+  if (!nome.empty() && nome[0] == '/') nome.erase(0, 1);
+
+  CorpoBruto corpo;
+  if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(pedido.get())) {
+    soup_message_headers_foreach(
+        h,
+        [](const char* n, const char* v, gpointer d) {
+          std::string chave(n);
+          for (auto& ch : chave) ch = static_cast<char>(g_ascii_tolower(ch));
+          static_cast<CorpoBruto*>(d)->cabecalhos[chave] = v;
+        },
+        &corpo);
+  }
+  if (GInputStream* fluxo = webkit_uri_scheme_request_get_http_body(pedido.get())) {
+    gtk::Ref<GInputStream> dono(fluxo);
+    unsigned char bloco[64 * 1024];
+    for (;;) {
+      GError* e = nullptr;
+      gssize n = g_input_stream_read(fluxo, bloco, sizeof bloco, nullptr, &e);
+      gtk::Erro erro(e);
+      if (n < 0) {
+        gtk::responder_esquema(pedido.get(), 400, com({{"Content-Type", "text/plain; charset=utf-8"}}),
+                               erro ? erro->message : "falha ao ler o corpo");
+        return;
+      }
+      if (n == 0) break;
+      corpo.bytes.insert(corpo.bytes.end(), bloco, bloco + n);
+    }
+  }
+
+  auto p = std::make_shared<gtk::Ref<WebKitURISchemeRequest>>(std::move(pedido));
+  Responder responder = [p, cors](Saida s) {
+    no_thread_principal([p, cors, s = std::move(s)] {
+      gtk::Cabecalhos h = cors;
+      if (s.ok()) {
+        h.emplace_back("Content-Type", "application/json");
+        gtk::responder_esquema(p->get(), 200, h, s->json);
+      } else {
+        h.emplace_back("Content-Type", "text/plain; charset=utf-8");
+        gtk::responder_esquema(p->get(), 400, h, s.erro());
+      }
+    });
+  };
+  auto r = responder;
+  if (!despachar_(*this, estado_, nome, std::move(corpo), std::move(responder)))
+    r(falha(texto_de_comando_inexistente(nome)));
+}
+
+}  // namespace quorla::plataforma

@@ -1,0 +1,318 @@
+#include "plataforma/gtk/shell_gtk.h"
+
+#include <iostream>
+
+namespace quorla::plataforma {
+
+Shell::Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estado& estado, GanchoDePreparo preparar,
+             GanchoDeJanela janela, Despachante despachar)
+    : contexto_(std::move(contexto)),
+      argumentos_(std::move(argumentos)),
+      estado_(estado),
+      preparar_(std::move(preparar)),
+      evento_da_janela_(std::move(janela)),
+      despachar_(std::move(despachar)) {
+  for (size_t i = 1; i < argumentos_.size(); ++i) {
+    if (argumentos_[i] == "--com-o-sistema") com_o_sistema_ = true;
+#ifdef QUORLA_TESTES
+    if (argumentos_[i] == "--automacao") automacao_ = true;
+#endif
+  }
+  g_set_prgname(contexto_.identificador.c_str());
+  g_set_application_name(contexto_.produto.c_str());
+  app_.reset(gtk_application_new(contexto_.identificador.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(&Shell::ao_ativar), this);
+}
+
+Shell::~Shell() = default;
+
+int Shell::rodar(GanchoDoApp ao_evento_do_app) {
+  evento_do_app_ = std::move(ao_evento_do_app);
+  // The program's own arguments are not GApplication options.
+  char* argv0 = argumentos_.empty() ? nullptr : argumentos_[0].data();
+  char* argv[] = {argv0, nullptr};
+  int status = g_application_run(G_APPLICATION(app_.get()), argv0 ? 1 : 0, argv);
+  return status != 0 ? status : codigo_de_saida_;
+}
+
+void Shell::ao_ativar(GApplication*, gpointer dados) {
+  auto* eu = static_cast<Shell*>(dados);
+  if (eu->pronto_) {
+    // A later activation is the reopen event.
+    if (eu->evento_do_app_) eu->evento_do_app_(*eu, EventoDoApp::reabrir);
+    return;
+  }
+  eu->pronto_ = true;
+  for (auto& f : eu->servicos_.ao_iniciar) {
+    auto r = f();
+    if (!r) {
+      std::cerr << "erro ao iniciar o Quorla: " << r.erro() << std::endl;
+      std::exit(1);
+    }
+  }
+  eu->criar_janela();
+  if (eu->preparar_) {
+    auto r = eu->preparar_(*eu);
+    if (!r) {
+      std::cerr << "falha na preparação do Quorla: " << r.erro() << std::endl;
+      std::exit(1);
+    }
+  }
+}
+
+void Shell::criar_janela() {
+  const auto& cj = contexto_.janela;
+  janela_ = GTK_WINDOW(gtk_application_window_new(app_.get()));
+  gtk_window_set_title(janela_, cj.titulo.c_str());
+  gtk_window_set_default_size(janela_, cj.largura, cj.altura);
+  GdkGeometry g{};
+  g.min_width = cj.largura_minima;
+  g.min_height = cj.altura_minima;
+  gtk_window_set_geometry_hints(janela_, nullptr, &g, GDK_HINT_MIN_SIZE);
+  if (cj.centralizada) gtk_window_set_position(janela_, GTK_WIN_POS_CENTER);
+  g_object_set_data_full(G_OBJECT(janela_), "rotulo", g_strdup(cj.rotulo.c_str()), g_free);
+
+  // A close request is always cancelled here; the hook decides to hide or to quit.
+  g_signal_connect(janela_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+                     auto* eu = static_cast<Shell*>(d);
+                     if (eu->evento_da_janela_) eu->evento_da_janela_(*eu, EventoDeJanela::pedido_de_fechar);
+                     return TRUE;
+                   }),
+                   this);
+
+  WebKitWebContext* ctx = criar_contexto_web();
+  auto* ucm = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "quorla", nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "quorla_shell", nullptr);
+  g_signal_connect(ucm, "script-message-with-reply-received::quorla",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* v, WebKitScriptMessageReply* r, gpointer d)
+                                  -> gboolean {
+                     static_cast<Shell*>(d)->receber_comando(v, r);
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(ucm, "script-message-with-reply-received::quorla_shell",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* v, WebKitScriptMessageReply* r, gpointer d)
+                                  -> gboolean {
+                     static_cast<Shell*>(d)->receber_do_shell(v, r);
+                     return TRUE;
+                   }),
+                   this);
+
+  visao_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm,
+                                        "is-controlled-by-automation", automacao_ ? TRUE : FALSE, nullptr));
+  g_object_unref(ucm);
+  g_object_unref(ctx);
+
+  WebKitSettings* ajustes = webkit_web_view_get_settings(visao_);
+  webkit_settings_set_enable_developer_extras(ajustes, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(ajustes, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(ajustes, FALSE);
+
+  g_signal_connect(visao_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* dec, WebKitPolicyDecisionType tipo,
+                                  gpointer d) -> gboolean { return static_cast<Shell*>(d)->decidir(dec, tipo); }),
+                   this);
+  // No second window: new-window requests were already refused by the policy.
+  g_signal_connect(visao_, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+                   nullptr);
+  g_signal_connect(visao_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
+                     std::cerr << "processo da página terminou; recarregando" << std::endl;
+                     webkit_web_view_reload(v);
+                   }),
+                   nullptr);
+  g_signal_connect(visao_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer d) {
+                     static_cast<Shell*>(d)->sair(0);
+                   }),
+                   this);
+
+  gtk_container_add(GTK_CONTAINER(janela_), GTK_WIDGET(visao_));
+  gtk_widget_show(GTK_WIDGET(visao_));  // the window itself stays hidden until the setup hook shows it
+
+#ifdef QUORLA_DESENVOLVIMENTO
+  webkit_web_view_load_uri(visao_, contexto_.url_de_desenvolvimento.c_str());
+#else
+  webkit_web_view_load_uri(visao_, (std::string(origem) + "/" + contexto_.janela.pagina).c_str());
+#endif
+}
+
+WebKitWebContext* Shell::criar_contexto_web() {
+  auto base = pasta_base_de_dados();
+  std::string pasta_web = base ? (*base / "webview").string() : std::string();
+  WebKitWebsiteDataManager* dados =
+      pasta_web.empty() ? webkit_website_data_manager_new(nullptr)
+                        : webkit_website_data_manager_new("base-data-directory", pasta_web.c_str(),
+                                                          "base-cache-directory", (pasta_web + "/cache").c_str(),
+                                                          nullptr);
+  auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dados, nullptr));
+  g_object_unref(dados);
+  webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  auto registrar = [&](const char* esquema, void (Shell::*servir)(WebKitURISchemeRequest*)) {
+    struct Alvo {
+      Shell* eu;
+      void (Shell::*servir)(WebKitURISchemeRequest*);
+    };
+    auto* alvo = g_new(Alvo, 1);
+    alvo->eu = this;
+    alvo->servir = servir;
+    webkit_web_context_register_uri_scheme(
+        ctx, esquema,
+        [](WebKitURISchemeRequest* pedido, gpointer d) {
+          auto* a = static_cast<Alvo*>(d);
+          (a->eu->*(a->servir))(pedido);
+        },
+        alvo, g_free);
+  };
+  registrar("app", &Shell::servir_app);
+  registrar("ipc", &Shell::servir_ipc);
+  registrar("asset", &Shell::servir_asset);
+  WebKitSecurityManager* seg = webkit_web_context_get_security_manager(ctx);
+  for (const char* e : {"app", "ipc", "asset"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(seg, e);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(seg, e);
+  }
+
+#ifdef QUORLA_TESTES
+  if (automacao_) {
+    webkit_web_context_set_automation_allowed(ctx, TRUE);
+    g_signal_connect(ctx, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* sessao, gpointer d) {
+                       auto* eu = static_cast<Shell*>(d);
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, "quorla_desktop");
+                       webkit_application_info_set_version(info, 0, 3, 0);
+                       webkit_automation_session_set_application_info(sessao, info);
+                       webkit_application_info_unref(info);
+                       g_signal_connect(sessao, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
+                                          return static_cast<Shell*>(d)->visao_;
+                                        }),
+                                        eu);
+                     }),
+                     this);
+  }
+#endif
+  return ctx;
+}
+
+bool Shell::pagina_local() const {
+  if (visao_ == nullptr) return false;
+  const char* uri = webkit_web_view_get_uri(visao_);
+  if (uri == nullptr) return false;
+  std::string_view u(uri);
+#ifdef QUORLA_DESENVOLVIMENTO
+  if (u.rfind(contexto_.url_de_desenvolvimento, 0) == 0) return true;
+#endif
+  return u.rfind(std::string(origem) + "/", 0) == 0;
+}
+
+bool Shell::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) {
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;  // default handling
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decisao);
+  WebKitNavigationAction* acao = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* pedido = webkit_navigation_action_get_request(acao);
+  std::string uri = webkit_uri_request_get_uri(pedido);
+  bool local = uri.rfind(std::string(origem) + "/", 0) == 0;
+#ifdef QUORLA_DESENVOLVIMENTO
+  if (uri.rfind(contexto_.url_de_desenvolvimento, 0) == 0) local = true;
+#endif
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && local) {
+    webkit_policy_decision_use(decisao);
+    return true;
+  }
+  webkit_policy_decision_ignore(decisao);
+  // Links the user follows away from the application go to the system's opener, within its scope.
+  bool clique = webkit_navigation_action_get_navigation_type(acao) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (clique && webkit_navigation_action_is_user_gesture(acao)) {
+    auto it = contexto_.permissoes.escopos_de_url.find("abridor");
+    if (it != contexto_.permissoes.escopos_de_url.end() && url_no_escopo(uri, it->second)) {
+      gtk::Erro erro;
+      GError* e = nullptr;
+      if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &e)) erro.reset(e);
+    }
+  }
+  return true;
+}
+
+void Shell::mostrar_janela_principal() {
+  if (janela_ == nullptr) return;
+  gtk_widget_show(GTK_WIDGET(janela_));
+  gtk_window_deiconify(janela_);
+  gtk_window_present(janela_);
+}
+
+void Shell::esconder_janela_principal() {
+  if (janela_ != nullptr) gtk_widget_hide(GTK_WIDGET(janela_));
+}
+
+void Shell::sair(int codigo) {
+  codigo_de_saida_ = codigo;
+  g_application_quit(G_APPLICATION(app_.get()));
+}
+
+Feito Shell::definir_bandeja_visivel(bool visivel) {
+  return servicos_.bandeja_visivel ? servicos_.bandeja_visivel(visivel) : feito();
+}
+
+void Shell::definir_selo(int64_t total) {
+  if (servicos_.selo) servicos_.selo(total);
+}
+
+Resultado<std::filesystem::path> Shell::pasta_base_de_dados() {
+  const char* base = g_get_user_data_dir();
+  if (base == nullptr || *base == '\0') return falha("pasta de dados do usuário desconhecida");
+  return std::filesystem::path(base) / contexto_.identificador;
+}
+
+std::filesystem::path Shell::pasta_de_downloads() {
+  if (servicos_.pasta_de_downloads) return servicos_.pasta_de_downloads();
+  const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (d != nullptr && *d != '\0') return d;
+  return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+Resultado<bool> Shell::inicio_automatico_ligado() {
+  if (!servicos_.inicio_automatico_ligado) return falha("início automático indisponível");
+  return servicos_.inicio_automatico_ligado();
+}
+
+Feito Shell::definir_inicio_automatico(bool ligar) {
+  if (!servicos_.definir_inicio_automatico) return falha("início automático indisponível");
+  return servicos_.definir_inicio_automatico(ligar);
+}
+
+Feito Shell::abrir_com_o_sistema(const std::filesystem::path& arquivo) {
+  if (servicos_.abrir_arquivo) return servicos_.abrir_arquivo(arquivo);
+  return falha("abridor indisponível");
+}
+
+Feito Shell::mostrar_na_pasta(const std::filesystem::path& item) {
+  if (servicos_.revelar) return servicos_.revelar(item);
+  return falha("abridor indisponível");
+}
+
+Resultado<std::optional<std::string>> Shell::cofre_ler(const std::string& nome) {
+  if (!servicos_.cofre_ler) return falha("cofre indisponível");
+  return servicos_.cofre_ler(nome);
+}
+
+Feito Shell::cofre_gravar(const std::string& nome, const std::string& valor) {
+  if (!servicos_.cofre_gravar) return falha("cofre indisponível");
+  return servicos_.cofre_gravar(nome, valor);
+}
+
+Feito Shell::cofre_apagar(const std::string& nome) {
+  if (!servicos_.cofre_apagar) return falha("cofre indisponível");
+  return servicos_.cofre_apagar(nome);
+}
+
+void Shell::registrar_operacao(const std::string& plugin, const std::string& operacao, OperacaoDoShell op) {
+  operacoes_[plugin + "." + operacao] = std::move(op);
+}
+
+}  // namespace quorla::plataforma

@@ -1,0 +1,111 @@
+// The GTK 3 / WebKitGTK shell: the GtkApplication, window "main" with its web view, the custom schemes
+// ("app" for the embedded page, "ipc" for commands with a raw body, "asset" for cached media), the command
+// bridge and the channel of shell functions, and the implementation of the application handle.
+//
+// Threading: everything here runs on the main thread (the GLib main context) except the methods of
+// Aplicativo marked "any thread" and the responders, which hop to the main thread themselves.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lib/json.h"
+#include "plataforma/gtk/glib_ref.h"
+#include "plataforma/shell.h"
+
+namespace quorla::plataforma {
+
+// One answer of a shell function: a JSON value or a failure text. Callable from any thread.
+using RespostaDoShell = std::function<void(Resultado<Json>)>;
+using OperacaoDoShell = std::function<void(const Json& argumentos, RespostaDoShell responder)>;
+
+class Shell final : public Aplicativo, public Executavel {
+ public:
+  Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estado& estado, GanchoDePreparo preparar,
+        GanchoDeJanela janela, Despachante despachar);
+  ~Shell() override;
+
+  // Executavel
+  int rodar(GanchoDoApp ao_evento_do_app) override;
+
+  // Aplicativo
+  void mostrar_janela_principal() override;
+  void esconder_janela_principal() override;
+  void sair(int codigo) override;
+  Feito definir_bandeja_visivel(bool visivel) override;
+  void definir_selo(int64_t total) override;
+  Resultado<std::filesystem::path> pasta_base_de_dados() override;
+  std::filesystem::path pasta_de_downloads() override;
+  Resultado<bool> inicio_automatico_ligado() override;
+  Feito definir_inicio_automatico(bool ligar) override;
+  bool iniciado_com_o_sistema() const override { return com_o_sistema_; }
+  Feito abrir_com_o_sistema(const std::filesystem::path& arquivo) override;
+  Feito mostrar_na_pasta(const std::filesystem::path& item) override;
+  Resultado<std::optional<std::string>> cofre_ler(const std::string& nome) override;
+  Feito cofre_gravar(const std::string& nome, const std::string& valor) override;
+  Feito cofre_apagar(const std::string& nome) override;
+
+  // For plugins, while the application is built.
+  const ContextoGerado& contexto() const { return contexto_; }
+  const std::vector<std::string>& argumentos() const { return argumentos_; }
+  void registrar_operacao(const std::string& plugin, const std::string& operacao, OperacaoDoShell op);
+  // Extension points filled by the plugins and modules that own these services.
+  struct Servicos {
+    std::function<Feito(bool)> bandeja_visivel;
+    std::function<void(int64_t)> selo;
+    std::function<Resultado<bool>()> inicio_automatico_ligado;
+    std::function<Feito(bool)> definir_inicio_automatico;
+    std::function<Feito(const std::filesystem::path&)> abrir_arquivo;
+    std::function<Feito(const std::filesystem::path&)> revelar;
+    std::function<std::filesystem::path()> pasta_de_downloads;
+    std::function<Resultado<std::optional<std::string>>(const std::string&)> cofre_ler;
+    std::function<Feito(const std::string&, const std::string&)> cofre_gravar;
+    std::function<Feito(const std::string&)> cofre_apagar;
+    // Run when the event loop is ready, before the setup hook (e.g. to start a listener).
+    std::vector<std::function<Feito()>> ao_iniciar;
+  };
+  Servicos& servicos() { return servicos_; }
+  GtkWindow* janela() const { return janela_; }
+  WebKitWebView* visao() const { return visao_; }
+
+  // The origin of the application's own pages.
+  static constexpr const char* origem = "app://localhost";
+
+ private:
+  static void ao_ativar(GApplication*, gpointer eu);
+  void criar_janela();
+  WebKitWebContext* criar_contexto_web();
+  void servir_app(WebKitURISchemeRequest* pedido);
+  void servir_asset(WebKitURISchemeRequest* pedido);
+  void servir_ipc(WebKitURISchemeRequest* pedido);
+  void receber_comando(JSCValue* valor, WebKitScriptMessageReply* resposta);
+  void receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* resposta);
+  bool decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
+  bool pagina_local() const;
+
+  ContextoGerado contexto_;
+  std::vector<std::string> argumentos_;
+  Estado& estado_;
+  GanchoDePreparo preparar_;
+  GanchoDeJanela evento_da_janela_;
+  Despachante despachar_;
+  GanchoDoApp evento_do_app_;
+  Servicos servicos_;
+  std::map<std::string, OperacaoDoShell> operacoes_;  // "plugin.operacao"
+
+  bool com_o_sistema_ = false;
+  bool automacao_ = false;
+  bool pronto_ = false;
+  int codigo_de_saida_ = 0;
+  gtk::Ref<GtkApplication> app_;
+  GtkWindow* janela_ = nullptr;        // owned by GTK (the application keeps it)
+  WebKitWebView* visao_ = nullptr;     // owned by the window
+};
+
+}  // namespace quorla::plataforma
