@@ -19,7 +19,15 @@ namespace quorla::testes {
 inline std::vector<std::pair<std::string, Json>> comandos_do_banco() {
   return {{"estado_ler", {{"chave", "cursor"}}},
           {"estado_gravar", {{"chave", "cursor"}, {"valor", "x"}}},
-          {"usuarios", Json::object()}};
+          {"usuarios", Json::object()},
+          {"conversas", Json::object()},
+          {"conversa", {{"id", "c"}}},
+          {"gravar_conversas", {{"lista", Json::array()}}},
+          {"ajustar_conversa", {{"id", "c"}, {"patch", Json::object()}}},
+          {"marcar_saida", {{"ids", Json::array()}, {"quando", "t"}}},
+          {"total_nao_lidas", Json::object()},
+          {"minha_leitura", {{"conversa", "c"}, {"ate", 1}, {"eu", "a"}}},
+          {"ingerir", {{"msgs", Json::array()}, {"eu", "a"}, {"aberta", nullptr}, {"fonte", "sync"}}}};
 }
 
 class BaseDoBanco : public ::testing::Test {
@@ -70,6 +78,13 @@ class BaseDoBanco : public ::testing::Test {
     auto linha = d->passo();
     if (!linha.ok() || !*linha || d->nula(0)) return std::nullopt;
     return *d->texto(0);
+  }
+  // Runs f(Conexao&) on the open store, holding its lock.
+  template <class F>
+  auto com_conexao(F&& f) {
+    auto g = estado.banco.travar();
+    EXPECT_TRUE(*g);
+    return f(**g);
   }
   // Stores users through the shared upsert, on the open store.
   void gravar_usuarios(const std::vector<Json>& lista) {

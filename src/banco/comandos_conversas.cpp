@@ -1,0 +1,122 @@
+// The conversation commands: list, read, store, patch, leave, read up to a message, count unread.
+#include "banco/aberto.h"
+#include "banco/comandos.h"
+#include "banco/conversas.h"
+#include "banco/mensagens.h"
+
+namespace quorla::comandos {
+
+using banco::Conexao;
+
+Saida conversas(Estado& estado) {
+  return banco::com_banco(estado, [](Conexao& c) -> Saida {
+    static const std::string sql = std::string("SELECT ") + banco::colunas_da_conversa +
+                                   " FROM conversations ORDER BY is_pinned DESC, last_activity_at DESC";
+    auto d = c.preparar(sql);
+    if (!d) return d.falha();
+    Json lista = Json::array();
+    for (;;) {
+      auto passo = d->passo();
+      if (!passo) return passo.falha();
+      if (!*passo) break;
+      auto linha = banco::ler_linha_da_conversa(*d);
+      if (!linha) return linha.falha();
+      Json entrada = banco::conversa_em_json(*linha);
+      Json ultima;
+      if (linha->last_message_key) {
+        auto m = banco::mensagem_por_chave(c, *linha->last_message_key);
+        if (!m) return m.falha();
+        if (*m) ultima = std::move(**m);
+      }
+      entrada["lastLocal"] = std::move(ultima);
+      entrada["lastActivityAt"] = linha->last_activity_at;
+      lista.push_back(std::move(entrada));
+    }
+    return Resposta(lista);
+  });
+}
+
+Saida conversa(Estado& estado, const Texto& id) {
+  return banco::com_banco(estado, [&](Conexao& c) -> Saida {
+    auto linha = banco::conversa_por_id(c, id);
+    if (!linha) return linha.falha();
+    if (!*linha) return Resposta::nulo();
+    return Resposta(banco::conversa_em_json(**linha));
+  });
+}
+
+Saida gravar_conversas(Estado& estado, const std::vector<Json>& lista) {
+  return banco::com_banco_em_transacao(estado, [&](Conexao& c) -> Saida {
+    QUORLA_TENTAR(banco::aplicar_conversas(c, lista));
+    return Resposta::nulo();
+  });
+}
+
+Saida ajustar_conversa(Estado& estado, const Texto& id, const Json& patch) {
+  return banco::com_banco(estado, [&](Conexao& c) -> Saida {
+    QUORLA_TENTAR(banco::aplicar_ajuste(c, id, patch));
+    return Resposta::nulo();
+  });
+}
+
+Saida marcar_saida(Estado& estado, const std::vector<Texto>& ids, const Texto& quando) {
+  return banco::com_banco_em_transacao(estado, [&](Conexao& c) -> Saida {
+    const Json patch = {{"leftAt", quando}};
+    for (const auto& id : ids) QUORLA_TENTAR(banco::aplicar_ajuste(c, id, patch));
+    return Resposta::nulo();
+  });
+}
+
+namespace {
+Resultado<std::optional<int64_t>> um_inteiro(banco::Declaracao& d) {
+  auto linha = d.passo();
+  if (!linha) return linha.falha();
+  if (!*linha) return std::optional<int64_t>{};
+  return d.inteiro_opcional(0);
+}
+}  // namespace
+
+Saida minha_leitura(Estado& estado, const Texto& conversa, int64_t ate, const Texto& eu) {
+  return banco::com_banco_em_transacao(estado, [&](Conexao& c) -> Saida {
+    auto guardada = banco::conversa_por_id(c, conversa);
+    if (!guardada) return guardada.falha();
+    if (!*guardada) return Resposta::nulo();
+    const auto& linha = **guardada;
+    const int64_t posicao = std::max(ate, linha.last_read_message_id.value_or(0));
+
+    auto contar = c.preparar(
+        "SELECT COUNT(*) FROM messages WHERE conversation_id = ? AND id > ? AND sender_id <> ? "
+        "AND type <> 'SYSTEM' AND hidden = 0");
+    if (!contar) return contar.falha();
+    contar->ligar(1, conversa).ligar(2, posicao).ligar(3, eu);
+    auto restantes = um_inteiro(*contar);
+    if (!restantes) return restantes.falha();
+
+    auto maior = c.preparar("SELECT MAX(id) FROM messages WHERE conversation_id = ?");
+    if (!maior) return maior.falha();
+    maior->ligar(1, conversa);
+    auto mais_nova = um_inteiro(*maior);
+    if (!mais_nova) return mais_nova.falha();
+
+    Json json = banco::conversa_em_json(linha);
+    json["id"] = linha.id;
+    json["lastReadMessageId"] = posicao;
+    json["unreadCount"] = *mais_nova && posicao >= **mais_nova
+                              ? int64_t{0}
+                              : std::min(restantes->value_or(0), linha.unread_count);
+    QUORLA_TENTAR(banco::gravar_conversa(c, json, linha.last_message_key, linha.last_activity_at));
+    return Resposta::nulo();
+  });
+}
+
+Saida total_nao_lidas(Estado& estado) {
+  return banco::com_banco(estado, [](Conexao& c) -> Saida {
+    auto d = c.preparar("SELECT COALESCE(SUM(unread_count), 0) FROM conversations WHERE is_archived = 0 AND is_muted = 0");
+    if (!d) return d.falha();
+    auto total = um_inteiro(*d);
+    if (!total) return total.falha();
+    return Resposta(Json(total->value_or(0)));
+  });
+}
+
+}  // namespace quorla::comandos

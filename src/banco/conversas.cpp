@@ -1,0 +1,254 @@
+#include "banco/conversas.h"
+
+#include <algorithm>
+
+#include "banco/ingestao.h"
+#include "banco/json_leitura.h"
+#include "banco/mensagens.h"
+#include "banco/usuarios.h"
+
+namespace quorla::banco {
+
+namespace {
+const char* const marcas[] = {"deliveredUpToId", "readUpToId", "lastReadMessageId"};
+
+Json marca(const std::optional<int64_t>& v) { return v ? Json(*v) : Json(); }
+
+// Writes a conversation rebuilt from its own row: the row's id stands even when data lost or changed it.
+Feito regravar(Conexao& c, const LinhaDeConversa& linha, Json conversa, const std::optional<std::string>& chave,
+               const std::string& atividade) {
+  conversa["id"] = linha.id;
+  return gravar_conversa(c, conversa, chave, atividade);
+}
+
+bool mesma_chave(const Json& a, const Json& b) { return texto_de(a, "key") == texto_de(b, "key"); }
+}  // namespace
+
+Resultado<LinhaDeConversa> ler_linha_da_conversa(const Declaracao& d) {
+  LinhaDeConversa l;
+  auto id = d.texto(0);
+  if (!id) return id.falha();
+  l.id = std::move(*id);
+  bool* flags[] = {&l.is_pinned, &l.is_archived, &l.is_muted};
+  for (int i = 0; i < 3; ++i) {
+    auto v = d.inteiro(1 + i);
+    if (!v) return v.falha();
+    *flags[i] = *v == 1;
+  }
+  auto n = d.inteiro(4);
+  if (!n) return n.falha();
+  l.unread_count = *n;
+  std::optional<int64_t>* ms[] = {&l.last_read_message_id, &l.delivered_up_to_id, &l.read_up_to_id};
+  for (int i = 0; i < 3; ++i) {
+    auto v = d.inteiro_opcional(5 + i);
+    if (!v) return v.falha();
+    *ms[i] = *v;
+  }
+  auto atividade = d.texto(8);
+  if (!atividade) return atividade.falha();
+  l.last_activity_at = std::move(*atividade);
+  auto chave = d.texto_opcional(9);
+  if (!chave) return chave.falha();
+  l.last_message_key = std::move(*chave);
+  auto saida = d.texto_opcional(10);
+  if (!saida) return saida.falha();
+  l.left_at = std::move(*saida);
+  auto data = d.texto(11);
+  if (!data) return data.falha();
+  l.data = std::move(*data);
+  return l;
+}
+
+Resultado<std::optional<LinhaDeConversa>> conversa_por_id(Conexao& c, std::string_view id) {
+  static const std::string sql = std::string("SELECT ") + colunas_da_conversa + " FROM conversations WHERE id = ?";
+  auto d = c.preparar(sql);
+  if (!d) return d.falha();
+  d->ligar(1, id);
+  auto linha = d->passo();
+  if (!linha) return linha.falha();
+  if (!*linha) return std::optional<LinhaDeConversa>{};
+  auto l = ler_linha_da_conversa(*d);
+  if (!l) return l.falha();
+  return std::optional<LinhaDeConversa>(std::move(*l));
+}
+
+Json conversa_em_json(const LinhaDeConversa& l) {
+  auto v = ler_json(l.data);
+  Json o = v && v->is_object() ? std::move(*v) : Json::object();
+  o["isPinned"] = l.is_pinned;
+  o["isArchived"] = l.is_archived;
+  o["isMuted"] = l.is_muted;
+  o["unreadCount"] = l.unread_count;
+  o["lastReadMessageId"] = marca(l.last_read_message_id);
+  o["deliveredUpToId"] = marca(l.delivered_up_to_id);
+  o["readUpToId"] = marca(l.read_up_to_id);
+  o["leftAt"] = l.left_at ? Json(*l.left_at) : Json();
+  return o;
+}
+
+Feito gravar_conversa(Conexao& c, const Json& conversa, const std::optional<std::string>& chave_da_ultima,
+                      const std::string& ultima_atividade) {
+  auto d = c.preparar(
+      "INSERT INTO conversations (id, type, title, peer_id, is_pinned, is_archived, is_muted, unread_count, "
+      "last_read_message_id, delivered_up_to_id, read_up_to_id, last_activity_at, last_message_key, left_at, data) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
+      "ON CONFLICT(id) DO UPDATE SET type = excluded.type, title = excluded.title, peer_id = excluded.peer_id, "
+      "is_pinned = excluded.is_pinned, is_archived = excluded.is_archived, is_muted = excluded.is_muted, "
+      "unread_count = excluded.unread_count, last_read_message_id = excluded.last_read_message_id, "
+      "delivered_up_to_id = excluded.delivered_up_to_id, read_up_to_id = excluded.read_up_to_id, "
+      "last_activity_at = excluded.last_activity_at, last_message_key = excluded.last_message_key, "
+      "left_at = excluded.left_at, data = excluded.data");
+  if (!d) return d.falha();
+  auto nao_lidas = inteiro_de(conversa, "unreadCount");
+  Json data = conversa.is_object() ? conversa : Json::object();
+  data["lastMessage"] = nullptr;
+  d->ligar(1, texto_de(conversa, "id").value_or(""))
+      .ligar(2, texto_de(conversa, "type").value_or("DIRECT"))
+      .ligar(3, texto_de(conversa, "title"))
+      .ligar(4, texto_de(conversa, "peerId"))
+      .ligar(5, verdadeiro(conversa, "isPinned"))
+      .ligar(6, verdadeiro(conversa, "isArchived"))
+      .ligar(7, verdadeiro(conversa, "isMuted"))
+      .ligar(8, nao_lidas && *nao_lidas > 0 ? *nao_lidas : int64_t{0})
+      .ligar(9, inteiro_de(conversa, "lastReadMessageId"))
+      .ligar(10, inteiro_de(conversa, "deliveredUpToId"))
+      .ligar(11, inteiro_de(conversa, "readUpToId"))
+      .ligar(12, ultima_atividade)
+      .ligar(13, chave_da_ultima)
+      .ligar(14, texto_de(conversa, "leftAt"))
+      .ligar(15, escrever_json(data));
+  return d->executar();
+}
+
+namespace {
+
+Feito aplicar_uma(Conexao& c, const Json& elemento, std::vector<Json>& usuarios) {
+  auto id = texto_de(elemento, "id");
+  if (!id) return feito();
+  auto guardada = conversa_por_id(c, *id);
+  if (!guardada) return guardada.falha();
+  const LinhaDeConversa* linha = *guardada ? &**guardada : nullptr;
+  const Json anterior = linha ? conversa_em_json(*linha) : Json::object();
+
+  Json unida = elemento;
+  if (!presente(elemento, "members") && presente(anterior, "members")) unida["members"] = anterior["members"];
+
+  for (const char* k : marcas) {
+    auto a = inteiro_de(anterior, k);
+    auto b = inteiro_de(elemento, k);
+    unida[k] = a && b ? Json(std::max(*a, *b)) : marca(a ? a : b);
+  }
+
+  auto lida_no_servico = inteiro_de(elemento, "lastReadMessageId");
+  if (linha && lida_no_servico && linha->last_read_message_id && *linha->last_read_message_id > *lida_no_servico) {
+    unida["unreadCount"] = std::min(linha->unread_count, inteiro_de(elemento, "unreadCount").value_or(0));
+  }
+
+  std::optional<std::string> chave;
+  std::string atividade;
+  if (linha) {
+    chave = linha->last_message_key;
+    atividade = linha->last_activity_at;
+  } else {
+    atividade = texto_de(elemento, "updatedAt").value_or(texto_de(elemento, "createdAt").value_or(""));
+  }
+
+  const Json* ultima = membro(elemento, "lastMessage");
+  if (ultima && ultima->is_object()) {
+    auto ingeridas = ingerir_mensagens(c, std::vector<Json>{*ultima}, OrigemDaIngestao::ultima_de_conversa);
+    if (!ingeridas) return ingeridas.falha();
+    for (const auto& item : *ingeridas) {
+      const Json& candidata = item.guardada;
+      bool vence = true;
+      if (chave) {
+        auto atual = mensagem_por_chave(c, *chave);
+        if (!atual) return atual.falha();
+        if (*atual) {
+          const Json& a = **atual;
+          vence = !(!verdadeiro(a, "hidden") && ordem_das_mensagens(a, candidata) > 0 && !mesma_chave(a, candidata));
+        }
+      }
+      if (vence) {
+        chave = texto_de(candidata, "key");
+        std::string criada = texto_de(candidata, "createdAt").value_or("");
+        atividade = linha ? maior_texto(criada, atividade) : criada;
+      }
+    }
+  }
+
+  if (const Json* membros = membro(unida, "members"); membros && membros->is_array()) {
+    for (const auto& m : *membros) {
+      if (const Json* u = membro(m, "user"); u && u->is_object()) usuarios.push_back(*u);
+    }
+  }
+  return gravar_conversa(c, unida, chave, atividade);
+}
+
+}  // namespace
+
+Feito aplicar_conversas(Conexao& c, const std::vector<Json>& lista) {
+  std::vector<Json> usuarios;
+  for (const auto& elemento : lista) QUORLA_TENTAR(aplicar_uma(c, elemento, usuarios));
+  if (!usuarios.empty()) return gravar_usuarios(c, usuarios);
+  return feito();
+}
+
+Feito atualizar_conversa(Conexao& c, const Json& m, bool soma_uma_nao_lida) {
+  auto guardada = conversa_por_id(c, texto_de(m, "conversationId").value_or(""));
+  if (!guardada) return guardada.falha();
+  if (!*guardada) return feito();
+  const LinhaDeConversa& linha = **guardada;
+
+  bool e_a_ultima = true;
+  if (linha.last_message_key) {
+    auto atual = mensagem_por_chave(c, *linha.last_message_key);
+    if (!atual) return atual.falha();
+    if (*atual) e_a_ultima = mesma_chave(**atual, m) || ordem_das_mensagens(**atual, m) <= 0;
+  }
+
+  Json conversa = conversa_em_json(linha);
+  if (soma_uma_nao_lida) conversa["unreadCount"] = linha.unread_count + 1;
+  std::optional<std::string> chave = linha.last_message_key;
+  std::string atividade = linha.last_activity_at;
+  if (e_a_ultima) {
+    chave = texto_de(m, "key");
+    atividade = maior_texto(texto_de(m, "createdAt").value_or(""), linha.last_activity_at);
+  }
+  conversa["updatedAt"] =
+      maior_texto(texto_de(conversa, "updatedAt").value_or(""), texto_de(m, "updatedAt").value_or(""));
+  return regravar(c, linha, std::move(conversa), chave, atividade);
+}
+
+Feito recompor_conversa(Conexao& c, std::string_view id) {
+  auto guardada = conversa_por_id(c, id);
+  if (!guardada) return guardada.falha();
+  if (!*guardada) return feito();
+  const LinhaDeConversa& linha = **guardada;
+  auto ultima = ultima_mensagem(c, id);
+  if (!ultima) return ultima.falha();
+  std::optional<std::string> chave = *ultima ? texto_de(**ultima, "key") : std::nullopt;
+  return regravar(c, linha, conversa_em_json(linha), chave, linha.last_activity_at);
+}
+
+Feito aplicar_ajuste(Conexao& c, std::string_view id, const Json& patch) {
+  auto guardada = conversa_por_id(c, id);
+  if (!guardada) return guardada.falha();
+  if (!*guardada) return feito();
+  const LinhaDeConversa& linha = **guardada;
+  Json conversa = conversa_em_json(linha);
+  if (patch.is_object()) {
+    for (const auto& [k, v] : patch.items()) {
+      if (std::find(std::begin(marcas), std::end(marcas), k) != std::end(marcas)) {
+        auto novo = inteiro(v);
+        if (!novo) continue;
+        auto atual = inteiro_de(conversa, k);
+        conversa[k] = atual ? std::max(*atual, *novo) : *novo;
+      } else {
+        conversa[k] = v;
+      }
+    }
+  }
+  return regravar(c, linha, std::move(conversa), linha.last_message_key, linha.last_activity_at);
+}
+
+}  // namespace quorla::banco

@@ -1,0 +1,72 @@
+// Conversation records: rows of `conversations`, their JSON, the merge of service conversations, the last
+// message and activity, the unread count and the read marks. Operations take the open connection under
+// Estado::banco and answer the engine's text on failure; the ones that write several rows expect the
+// caller's transaction.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "banco/conexao.h"
+#include "lib/json.h"
+#include "lib/resultado.h"
+
+namespace quorla::banco {
+
+// One row as read back with colunas_da_conversa, in that order.
+struct LinhaDeConversa {
+  std::string id;
+  bool is_pinned = false;
+  bool is_archived = false;
+  bool is_muted = false;
+  int64_t unread_count = 0;
+  std::optional<int64_t> last_read_message_id;
+  std::optional<int64_t> delivered_up_to_id;
+  std::optional<int64_t> read_up_to_id;
+  std::string last_activity_at;
+  std::optional<std::string> last_message_key;
+  std::optional<std::string> left_at;
+  std::string data;
+};
+
+inline constexpr const char* colunas_da_conversa =
+    "id, is_pinned, is_archived, is_muted, unread_count, last_read_message_id, delivered_up_to_id, "
+    "read_up_to_id, last_activity_at, last_message_key, left_at, data";
+// A column of another kind than expected is a failure of the query.
+Resultado<LinhaDeConversa> ler_linha_da_conversa(const Declaracao& linha);
+
+Resultado<std::optional<LinhaDeConversa>> conversa_por_id(Conexao& conexao, std::string_view id);
+
+// `data` (an empty object when it does not parse or is no object) with the columns' flags, unread count,
+// marks and "leftAt" in place of its own.
+Json conversa_em_json(const LinhaDeConversa& linha);
+
+// Upserts every column from the object (absent members reset their columns) plus the caller's last
+// message key and last activity; `data` keeps the object with "lastMessage": null.
+Feito gravar_conversa(Conexao& conexao, const Json& conversa, const std::optional<std::string>& chave_da_ultima,
+                      const std::string& ultima_atividade);
+
+// Stores service conversations, in list order: members kept when an element has none, read marks only
+// rising, the unread rule for readings the service has not seen yet, the embedded "lastMessage" stored
+// as a message (and made the last one unless a newer visible one is stored), the members' users.
+// Elements without a text "id" are skipped.
+Feito aplicar_conversas(Conexao& conexao, const std::vector<Json>& lista);
+
+// After `mensagem` (its stored form) was written: raises the conversation's last message and activity
+// when it is the newest, adds one unread when asked, raises "updatedAt". An unknown conversation is left
+// alone.
+Feito atualizar_conversa(Conexao& conexao, const Json& mensagem, bool soma_uma_nao_lida);
+
+// After messages were deleted or hidden: the last message becomes the newest visible one; counts, marks
+// and activity stay.
+Feito recompor_conversa(Conexao& conexao, std::string_view id);
+
+// Merges a patch object into a stored conversation: marks only rise, other members are set as given (null
+// included). The row keeps its id whatever the patch says. Unknown ids and patches that are not objects
+// change nothing.
+Feito aplicar_ajuste(Conexao& conexao, std::string_view id, const Json& patch);
+
+}  // namespace quorla::banco

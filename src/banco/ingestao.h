@@ -1,0 +1,33 @@
+// Ingestion of service messages: stores a batch in normalised form, replacing pending local copies and
+// older copies of the same message, and tells what changed.
+#pragma once
+
+#include <vector>
+
+#include "banco/conexao.h"
+#include "lib/json.h"
+#include "lib/resultado.h"
+
+namespace quorla::banco {
+
+struct MensagemIngerida {
+  Json guardada;   // the message as the store now holds it (the copy written, or the stored one kept)
+  bool nova;       // first time a batch of messages delivers it (see OrigemDaIngestao)
+  bool alterada;   // its row was written, or a duplicate row deleted
+};
+
+enum class OrigemDaIngestao {
+  // Messages delivered as messages (ingerir, the history import).
+  mensagens,
+  // The last message embedded in a service conversation (aplicar_conversas). Such a row is marked, so that
+  // the batch of messages that delivers it later still sees it as new: its receipt and notice are not lost.
+  ultima_de_conversa,
+};
+
+// One item per message, in input order; the senders are stored as users at the end. Opens no transaction:
+// every caller runs it inside one, which undoes everything on a failure.
+Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(
+    Conexao& conexao, const std::vector<Json>& mensagens,
+    OrigemDaIngestao origem = OrigemDaIngestao::mensagens);
+
+}  // namespace quorla::banco
