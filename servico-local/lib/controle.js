@@ -1,0 +1,139 @@
+// The control API under /_controle/: tests (and the demo) play the phone and the other users through it.
+// Documented in README.md.
+import { createHash } from "node:crypto";
+import { Rotas } from "./http.js";
+import { EU } from "./semente.js";
+import { invalido, naoEncontrado } from "./dados.js";
+import { selarHistorico, mensagemParaPacote } from "./historico.js";
+
+// Tokens never appear in the request journal: only a short fingerprint that a test can compute too.
+export const impressao = (ficha) => createHash("sha256").update(String(ficha)).digest("hex").slice(0, 16);
+
+export function rotasDeControle(d, servico) {
+  const r = new Rotas();
+  const sessaoAlvo = (c) => {
+    if (c.sessionId) {
+      const s = d.sessoes.get(c.sessionId);
+      if (!s) throw naoEncontrado("Sessão");
+      return [s];
+    }
+    const usuario = c.usuario ?? EU;
+    return [...d.sessoes.values()].filter((s) => s.userId === usuario && !s.revogada);
+  };
+
+  r.add("GET /_controle/estado", () => ({
+    demo: d.config.demo,
+    sessoes: [...d.sessoes.values()].map((s) => ({
+      sessionId: s.sessionId, userId: s.userId, deviceId: s.deviceId, revogada: s.revogada,
+      accessTokenExpiresAt: new Date(s.expiraEm).toISOString(),
+    })),
+    pareamentos: [...d.pareamentos.values()].map((p) => ({
+      pairingId: p.pairingId, status: p.status, consultas: p.consultas, device: p.device,
+    })),
+    conectados: d.conectados ?? 0,
+    pedidosDeHistorico: d.pedidosDeHistorico.length,
+    transferencias: [...d.transferencias.values()].map(({ id, userId, concluida }) => ({ id, userId, concluida })),
+  }));
+  r.add("POST /_controle/reiniciar", () => {
+    servico.liberarRegras();
+    d.reiniciar();
+    servico.diario.length = 0;
+  });
+  r.add("POST /_controle/config", (c) => {
+    for (const k of Object.keys(c.corpo)) {
+      if (!(k in d.config) || typeof d.config[k] === "function") throw invalido(`Ajuste desconhecido: ${k}`);
+      d.config[k] = c.corpo[k];
+    }
+    const { origem, ...resto } = d.config;
+    void origem;
+    return resto;
+  });
+
+  // ---- sessions and pairing ----
+  r.add("POST /_controle/sessoes", (c) => {
+    const s = d.abrirSessao(c.corpo.usuario ?? EU, { deviceId: c.corpo.deviceId ?? "", platform: "desktop" });
+    if (c.corpo.vidaSegundos != null) s.expiraEm = Date.now() + c.corpo.vidaSegundos * 1000;
+    s.chaveHistorico = c.corpo.chave ?? null;
+    return d.autenticacao(s);
+  });
+  r.add("POST /_controle/sessoes/revogar", (c) => {
+    const alvo = sessaoAlvo(c.corpo);
+    for (const s of alvo) d.revogar(s);
+    return { revogadas: alvo.map((s) => s.sessionId) };
+  });
+  r.add("POST /_controle/sessoes/expirar", (c) => {
+    const alvo = sessaoAlvo(c.corpo);
+    for (const s of alvo) s.expiraEm = Date.now() - 1000;
+    return { expiradas: alvo.map((s) => s.sessionId) };
+  });
+  r.add("POST /_controle/pareamentos/aprovar", (c) => {
+    const p = d.pareamento(c.corpo.pairingId);
+    const s = d.aprovarPareamento(p, c.corpo.usuario ?? EU, c.corpo.chave ?? null);
+    return { pairingId: p.pairingId, sessionId: s.sessionId, userId: s.userId };
+  });
+  r.add("POST /_controle/pareamentos/expirar", (c) => {
+    const p = d.pareamento(c.corpo.pairingId);
+    d.expirarPareamento(p);
+    return { pairingId: p.pairingId };
+  });
+
+  // ---- the other users ----
+  r.add("POST /_controle/mensagens", (c) => {
+    const { conversationId, senderId, ...resto } = c.corpo;
+    const conversa = d.conversaDoMembro(conversationId, senderId);
+    const m = d.gravarMensagem({ type: "TEXT", ...resto, conversationId, senderId });
+    for (const u of conversa.membros.keys()) d.emitirPara(u, "message:new", d.vistaDaMensagem(m));
+    return d.vistaDaMensagem(m);
+  });
+  r.add("POST /_controle/eventos", (c) => {
+    if (typeof c.corpo.evento !== "string") throw invalido("evento é obrigatório");
+    d.emitirPara(c.corpo.usuario ?? EU, c.corpo.evento, c.corpo.dados ?? {});
+  });
+  r.add("POST /_controle/canal/recusar", (c) => {
+    if (typeof c.corpo.mensagem !== "string") throw invalido("mensagem é obrigatória");
+    d.config.recusasDoCanal.push({ mensagem: c.corpo.mensagem, vezes: c.corpo.vezes ?? 1 });
+  });
+
+  // ---- phone history ----
+  r.add("POST /_controle/historico", (c) => {
+    const [s] = sessaoAlvo(c.corpo);
+    if (!s) throw naoEncontrado("Sessão");
+    const chave = c.corpo.chave ?? s.chaveHistorico;
+    if (!chave) throw invalido("Sem chave: aprove o pareamento com a chave do QR ou passe `chave`");
+    const pacote = selarHistorico(c.corpo.documento ?? documentoDoHistorico(d, s.userId, c.corpo), chave);
+    const t = d.publicarHistorico(s, pacote);
+    return { id: t.id, downloadUrl: t.downloadUrl, bytes: pacote.length };
+  });
+
+  // ---- holding and failing requests ----
+  r.add("POST /_controle/regras", (c) => servico.novaRegra(c.corpo));
+  r.add("DELETE /_controle/regras", () => servico.liberarRegras());
+  r.add("GET /_controle/pedidos", () => ({ pedidos: servico.diario }));
+  r.add("DELETE /_controle/pedidos", () => {
+    servico.diario.length = 0;
+  });
+  return r;
+}
+
+// A package of older messages: by default two messages per conversation of the user, older than the seed.
+function documentoDoHistorico(d, userId, c) {
+  const conversas = [...d.conversas.values()].filter((x) => x.membros.has(userId));
+  let id = 100;
+  const mensagens = c.mensagens ?? conversas.flatMap((conv) =>
+    [0, 1].map((i) => {
+      const autor = i === 0 ? userId : [...conv.membros.keys()].find((u) => u !== userId) ?? userId;
+      id++;
+      return mensagemParaPacote({
+        id, publicId: `pub-hist-${id}`, clientMessageId: null, conversationId: conv.id, senderId: autor,
+        sender: { name: d.usuarios.get(autor)?.name ?? "", avatarUrl: null }, type: "TEXT",
+        content: `Mensagem antiga ${i + 1}`, replyToMessageId: null, replyTo: null, forwardedFromMessageId: null,
+        createdAt: new Date(Date.parse("2026-11-01T10:00:00.000Z") + id * 60_000).toISOString(),
+        editedAt: null, deletedAt: null, updatedAt: null, attachments: [], reactions: [],
+      });
+    }));
+  return {
+    v: 1, app: "quorla", userId, messages: mensagens,
+    users: c.usuarios ?? [...d.usuarios.values()].map((u) => ({ id: u.id, name: u.name, username: u.username })),
+    conversations: c.conversas ?? conversas.map((x) => d.vistaDaConversa(x, userId)),
+  };
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env node
+// Starts the local service: node servidor.js --porta PORT [--demo] [--aprovar-em MS]
+// Prints "pronto PORT" once it listens (PORT 0 picks a free port and prints the one taken).
+import { criarServico } from "./lib/app.js";
+
+function argumentos(lista) {
+  const a = { porta: 4477, demo: false, aprovarEmMs: 3000 };
+  for (let i = 0; i < lista.length; i++) {
+    const valor = () => {
+      if (i + 1 >= lista.length) sairComErro(`falta o valor de ${lista[i]}`);
+      return lista[++i];
+    };
+    switch (lista[i]) {
+      case "--porta": a.porta = Number(valor()); break;
+      case "--demo": a.demo = true; break;
+      case "--aprovar-em": a.aprovarEmMs = Number(valor()); break;
+      default: sairComErro(`argumento desconhecido: ${lista[i]}`);
+    }
+  }
+  if (!Number.isInteger(a.porta) || a.porta < 0 || a.porta > 65535) sairComErro("porta inválida");
+  if (!Number.isFinite(a.aprovarEmMs) || a.aprovarEmMs < 0) sairComErro("--aprovar-em inválido");
+  return a;
+}
+
+function sairComErro(texto) {
+  console.error("servico-local: " + texto);
+  console.error("uso: node servidor.js --porta PORT [--demo] [--aprovar-em MS]");
+  process.exit(2);
+}
+
+const servico = await criarServico(argumentos(process.argv.slice(2))).catch((e) => {
+  console.error("servico-local: não deu para abrir a porta: " + e.message);
+  process.exit(1);
+});
+console.log(`pronto ${servico.porta}`);
+
+for (const sinal of ["SIGINT", "SIGTERM"]) {
+  process.on(sinal, () => servico.fechar().finally(() => process.exit(0)));
+}
