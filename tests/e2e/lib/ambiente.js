@@ -1,0 +1,127 @@
+// A private desktop for one test: a fresh home folder, Xvfb, a private D-Bus session with an unlocked
+// gnome-keyring, optionally a window manager, and WebKitWebDriver. Everything is stopped by `parar()`.
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import net from "node:net";
+
+export const raiz = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../..");
+export const executavel = process.env.QUORLA_EXECUTAVEL || path.join(raiz, "build/testes/quorla_desktop");
+
+function esperarLinha(processo, teste, ms, nome) {
+  return new Promise((resolve, reject) => {
+    let buffer = "";
+    const tempo = setTimeout(() => reject(new Error(`${nome}: sem resposta em ${ms} ms`)), ms);
+    const ler = (dados) => {
+      buffer += dados.toString();
+      const m = teste(buffer);
+      if (m) {
+        clearTimeout(tempo);
+        processo.stdout?.off("data", ler);
+        resolve(m);
+      }
+    };
+    processo.stdout.on("data", ler);
+    processo.once("exit", (c) => reject(new Error(`${nome} terminou (${c}) antes de ficar pronto`)));
+  });
+}
+
+export function portaLivre() {
+  return new Promise((resolve) => {
+    const s = net.createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts the private desktop. `casa`: the home folder to use (created when missing; a fresh temporary one
+// when omitted). `gerenciador`: also start a window manager (needed for close requests).
+export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true } = {}) {
+  const temporaria = !casa;
+  casa = casa || fs.mkdtempSync(path.join(os.tmpdir(), "quorla-e2e-"));
+  fs.mkdirSync(casa, { recursive: true });
+  const runtime = fs.mkdtempSync(path.join(os.tmpdir(), "quorla-run-"));
+  fs.chmodSync(runtime, 0o700);
+  const processos = [];
+  const env = {
+    PATH: process.env.PATH,
+    HOME: casa,
+    XDG_DATA_HOME: path.join(casa, ".local/share"),
+    XDG_CONFIG_HOME: path.join(casa, ".config"),
+    XDG_CACHE_HOME: path.join(casa, ".cache"),
+    XDG_RUNTIME_DIR: runtime,
+    LANG: "C.UTF-8",
+    NO_AT_BRIDGE: "1",
+    GTK_A11Y: "none",
+    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+    LIBGL_ALWAYS_SOFTWARE: "1",
+  };
+  for (const d of [env.XDG_DATA_HOME, env.XDG_CONFIG_HOME, env.XDG_CACHE_HOME]) fs.mkdirSync(d, { recursive: true });
+
+  // Xvfb picks a free display and writes its number to the given descriptor.
+  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  processos.push(xvfb);
+  const tela = await esperarLinha(xvfb, (b) => b.match(/^(\d+)\s/m)?.[1], 10000, "Xvfb");
+  env.DISPLAY = ":" + tela;
+
+  const dbus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1", "--nopidfile"], {
+    stdio: ["ignore", "pipe", "ignore"],
+    env,
+  });
+  processos.push(dbus);
+  env.DBUS_SESSION_BUS_ADDRESS = (await esperarLinha(dbus, (b) => b.match(/^(unix:\S+)/m)?.[1], 10000, "dbus")).trim();
+
+  // An unlocked login keyring: a locked one would wait on a prompt.
+  execFileSync("bash", ["-c", "echo -n quorla | gnome-keyring-daemon --unlock --components=secrets >/dev/null"], {
+    env,
+    timeout: 15000,
+  });
+
+  if (gerenciador) {
+    const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore", env });
+    processos.push(wm);
+    await new Promise((r) => setTimeout(r, 300));
+  }
+
+  let portaDoDriver = null;
+  if (webdriver) {
+    portaDoDriver = await portaLivre();
+    const driver = spawn("WebKitWebDriver", [`--port=${portaDoDriver}`, "--host=127.0.0.1"], {
+      stdio: ["ignore", "pipe", "pipe"],
+      env,
+    });
+    processos.push(driver);
+    const inicio = Date.now();
+    for (;;) {
+      try {
+        const r = await fetch(`http://127.0.0.1:${portaDoDriver}/status`);
+        if (r.ok) break;
+      } catch {}
+      if (Date.now() - inicio > 10000) throw new Error("WebKitWebDriver não respondeu");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+
+  const pastaDeDados = path.join(env.XDG_DATA_HOME, "app.quorla.desktop");
+  return {
+    casa,
+    env,
+    pastaDeDados,
+    portaDoDriver,
+    async parar() {
+      for (const p of processos.reverse()) {
+        try {
+          p.kill("SIGTERM");
+        } catch {}
+      }
+      await new Promise((r) => setTimeout(r, 100));
+      fs.rmSync(runtime, { recursive: true, force: true });
+      if (temporaria) fs.rmSync(casa, { recursive: true, force: true });
+    },
+  };
+}

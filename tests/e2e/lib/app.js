@@ -1,0 +1,51 @@
+// The real application under test, driven through its page: start it in a private desktop, call commands
+// through the page's bridge, run scripts in the page.
+import fs from "node:fs";
+import { executavel, iniciarAmbiente } from "./ambiente.js";
+import { SessaoWebDriver } from "./webdriver.js";
+
+// The page-side call of one command; answers {ok: value} or {erro: text}.
+const CHAMAR = `
+  const [nome, args, pronto] = arguments;
+  window.webkit.messageHandlers.quorla.postMessage(nome + "\\n" + JSON.stringify(args))
+    .then((v) => pronto({ ok: v === undefined ? null : v }), (e) => pronto({ erro: e && e.message !== undefined ? e.message : String(e) }));
+`;
+
+// The same with a raw body given as base64, posted to the ipc scheme.
+const CHAMAR_BRUTO = `
+  const [nome, cabecalhos, base64, pronto] = arguments;
+  const bin = atob(base64);
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  fetch("ipc://localhost/" + nome, { method: "POST", headers: cabecalhos, body: bytes })
+    .then(async (r) => { const t = await r.text(); pronto(r.ok ? { ok: JSON.parse(t) } : { erro: t }); },
+          (e) => pronto({ erro: String(e) }));
+`;
+
+export async function abrirApp({ casa, gerenciador = false, args = [], ambiente } = {}) {
+  const amb = ambiente || (await iniciarAmbiente({ casa, gerenciador }));
+  if (!fs.existsSync(executavel)) throw new Error("executável de teste não encontrado: " + executavel);
+  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, executavel, ["--automacao", ...args]);
+  await sessao.definirTempos(120000);
+  // Wait for the page to load.
+  const inicio = Date.now();
+  for (;;) {
+    const pronta = await sessao.executar("return document.readyState === 'complete' && !!window.webkit;");
+    if (pronta) break;
+    if (Date.now() - inicio > 20000) throw new Error("a página não carregou");
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return {
+    ambiente: amb,
+    sessao,
+    chamar: (nome, args = {}) => sessao.executarAssincrono(CHAMAR, [nome, args]),
+    chamarBruto: (nome, cabecalhos, bytes) =>
+      sessao.executarAssincrono(CHAMAR_BRUTO, [nome, cabecalhos, Buffer.from(bytes).toString("base64")]),
+    executar: (script, args) => sessao.executar(script, args),
+    executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
+    async fechar() {
+      await sessao.fechar();
+      if (!ambiente) await amb.parar();
+    },
+  };
+}
