@@ -7,22 +7,13 @@
 #include <system_error>
 #include <utility>
 
+#include "banco/conta.h"
 #include "lib/disco.h"
 #include "lib/pasta_de_dados.h"
 #include "lib/utf8.h"
 
 namespace quorla::midia {
 namespace {
-
-// Account id rule and database file name of the store's layout.
-Resultado<std::string> pasta_da_conta(const std::string& conta) {
-  if (conta.empty()) return falha("Conta inválida");
-  for (unsigned char c : conta) {
-    bool ok = c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!ok) return falha("Conta inválida");
-  }
-  return "chat-" + conta;
-}
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 30> tabela_mime = {{
     {"image/jpeg", "jpg"},
@@ -64,9 +55,9 @@ Resultado<fs::path> pasta_da_midia(plataforma::Aplicativo& app, Estado& estado) 
   if (!conta) return falha("Nenhuma conta aberta");
   auto dados = pasta_de_dados(app);
   if (!dados) return dados.falha();
-  auto nome = pasta_da_conta(*conta);
-  if (!nome) return nome.falha();
-  return *dados / "midia" / *nome;
+  auto banco = banco::arquivo_do_banco(*conta);
+  if (!banco) return banco.falha();
+  return *dados / "midia" / banco::sem_extensao_db(*banco);
 }
 
 bool id_de_midia_valido(std::string_view id) {
