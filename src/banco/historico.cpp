@@ -1,0 +1,160 @@
+#include "banco/historico.h"
+
+#include <filesystem>
+
+#include "banco/comandos.h"
+#include "banco/conexao.h"
+#include "banco/conta.h"
+#include "banco/conversas.h"
+#include "banco/historico_textos.h"
+#include "banco/json_leitura.h"
+#include "banco/mensagens.h"
+#include "banco/textos.h"
+#include "banco/transacao.h"
+#include "banco/usuarios.h"
+
+namespace quorla::banco::historico {
+namespace {
+
+namespace t = textos_historico;
+using Relogio = std::chrono::steady_clock;
+
+// Adds the time since `inicio` to `destino` when measuring.
+struct Cronometro {
+  std::chrono::nanoseconds* destino;
+  Relogio::time_point inicio = Relogio::now();
+  ~Cronometro() {
+    if (destino) *destino += Relogio::now() - inicio;
+  }
+};
+std::chrono::nanoseconds* campo(Medicoes* m, std::chrono::nanoseconds Medicoes::*f) { return m ? &(m->*f) : nullptr; }
+
+// The open connection belongs to `eu`: its main database file is that account's file. (Estado::conta is
+// not consulted, so no second lock is taken under banco, and the file is what the writes will land in.)
+bool conexao_da_conta(Conexao& c, const std::string& eu) {
+  auto nome = arquivo_do_banco(eu);
+  if (!nome) return false;
+  const char* arquivo = sqlite3_db_filename(c.bruta(), "main");
+  return arquivo != nullptr && std::filesystem::path(arquivo).filename() == nome.valor();
+}
+
+struct Contagem {
+  int64_t mensagens = 0;
+  int64_t conversas = 0;
+};
+
+// Step 13: users, the conversations new to the store, the messages not stored yet (or stored only as an
+// unavailable placeholder), then every listed conversation's last message.
+Resultado<Contagem> gravar_documento(Conexao& c, Json& doc) {
+  Contagem n;
+  if (auto r = gravar_usuarios(c, lista_de(doc, "users")); !r) return r.falha();
+
+  const Json conversas = lista_de(doc, "conversations");
+  std::vector<Json> novas;
+  for (const auto& conversa : conversas) {
+    auto id = texto_de(conversa, "id");
+    if (!id) continue;
+    auto guardada = conversa_por_id(c, *id);
+    if (!guardada) return guardada.falha();
+    if (!*guardada) novas.push_back(conversa);
+  }
+  n.conversas = int64_t(novas.size());
+  if (auto r = aplicar_conversas(c, novas); !r) return r.falha();
+
+  for (auto& m : doc["messages"]) {
+    auto id = inteiro_de(m, "id");
+    if (!id) continue;
+    auto guardada = mensagem_por_id(c, *id);
+    if (!guardada) return guardada.falha();
+    if (*guardada && !verdadeiro(**guardada, "unavailable")) continue;
+    if (*guardada) {
+      if (auto chave = texto_de(**guardada, "key")) m["key"] = *chave;
+    }
+    m["localAttachments"] = Json::array();
+    m["localStatus"] = nullptr;
+    m.erase("unavailable");
+    if (auto r = gravar_mensagem(c, m); !r) return r.falha();
+    ++n.mensagens;
+  }
+
+  for (const auto& conversa : conversas) {
+    auto id = texto_de(conversa, "id");
+    if (!id) continue;
+    auto ultima = ultima_mensagem(c, *id);
+    if (!ultima) return ultima.falha();
+    if (*ultima) {
+      if (auto r = atualizar_conversa(c, **ultima, false); !r) return r.falha();
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+Saida importar(Estado& estado, const std::string& chave, const std::string& url, const std::string& eu,
+               const Limites& limites, Medicoes* med) {
+  // 1-3. Download the whole package (no lock held).
+  std::string pacote;
+  {
+    Cronometro c{campo(med, &Medicoes::download)};
+    http::Limites transferencia = limites.transferencia;
+    transferencia.corpo_maximo = limites.pacote_maximo;
+    auto baixado = http::baixar(url, transferencia);
+    if (!baixado.ok()) return falha(texto_da_falha_de_download(baixado.falha(), limites));
+    pacote = std::move(baixado->corpo);
+  }
+  if (med) med->bytes_do_pacote = pacote.size();
+
+  // 4-9. Key, layout, decryption, decompression, parse and checks.
+  auto k = ler_chave(chave);
+  if (!k) return falha(t::chave_invalida);
+  std::string texto;
+  {
+    Resultado<std::string> claro = std::string();
+    {
+      Cronometro c{campo(med, &Medicoes::decifrar)};
+      claro = abrir_pacote(pacote, *k);
+    }
+    if (!claro.ok()) return claro.falha();
+    std::string().swap(pacote);
+    Cronometro c{campo(med, &Medicoes::descomprimir)};
+    auto inflado = descomprimir(claro.valor(), limites.documento_maximo);
+    if (!inflado.ok()) return inflado.falha();
+    texto = std::move(inflado.valor());
+  }
+  if (med) med->bytes_do_documento = texto.size();
+  Json doc;
+  {
+    Cronometro c{campo(med, &Medicoes::interpretar)};
+    auto lido = ler_documento(texto);
+    if (!lido.ok()) return lido.falha();
+    doc = std::move(lido.valor());
+    std::string().swap(texto);
+  }
+
+  // 10-15. Under the lock: the account checks, then one immediate transaction.
+  auto guarda = estado.banco.travar();
+  Cronometro na_trava{campo(med, &Medicoes::trava)};
+  if (!*guarda) return falha(textos::banco_fechado);
+  Conexao& c = **guarda;
+  auto dono = texto_de(doc, "userId");
+  if (!dono || *dono != eu || !conexao_da_conta(c, eu)) return falha(t::outra_conta);
+
+  Cronometro na_transacao{campo(med, &Medicoes::transacao)};
+  auto contagem = em_transacao(c, [&] { return gravar_documento(c, doc); });
+  if (!contagem.ok()) return contagem.falha();
+  JsonOrdenado resposta;
+  resposta["mensagens"] = contagem->mensagens;
+  resposta["conversas"] = contagem->conversas;
+  return Resposta(resposta);
+}
+
+}  // namespace quorla::banco::historico
+
+namespace quorla::comandos {
+
+Saida importar_historico(Estado& estado, const Texto& chave, const Texto& url, const Texto& eu) {
+  return banco::historico::importar(estado, chave, url, eu, banco::historico::Limites{});
+}
+
+}  // namespace quorla::comandos

@@ -1,0 +1,28 @@
+// The phone-history import: download, open and parse the package without the store lock, then check the
+// account and write users, new conversations and messages in one immediate transaction under it.
+//
+// Thread safety: runs on any thread (the command runs on a worker); it takes Estado::banco only for its
+// checks and its transaction, never while the network is used.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "banco/pacote_historico.h"
+#include "lib/estado.h"
+#include "lib/resposta.h"
+
+namespace quorla::banco::historico {
+
+// How long each phase took, for measurement.
+struct Medicoes {
+  std::chrono::nanoseconds download{}, decifrar{}, descomprimir{}, interpretar{}, transacao{}, trava{};
+  uint64_t bytes_do_pacote = 0;
+  uint64_t bytes_do_documento = 0;
+};
+
+// `importar_historico` with explicit bounds; answers {"mensagens", "conversas"} in that order.
+Saida importar(Estado& estado, const std::string& chave, const std::string& url, const std::string& eu,
+               const Limites& limites, Medicoes* medicoes = nullptr);
+
+}  // namespace quorla::banco::historico
