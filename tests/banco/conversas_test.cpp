@@ -1,0 +1,270 @@
+// Conversation records: merging service conversations, the last message, patches, leaving, reading and
+// the unread total.
+#include "banco/conversas.h"
+#include "banco/json_leitura.h"
+#include "base_do_banco.h"
+
+namespace quorla {
+namespace {
+
+Json j(const char* texto) { return Json::parse(texto); }
+
+class Conversas : public testes::BaseDoBanco {
+ protected:
+  void SetUp() override { abrir(); }
+  void gravar(const Json& lista) { ok("gravar_conversas", {{"lista", lista}}); }
+  Json conversa(const std::string& id) { return ok("conversa", {{"id", id}}); }
+  Json ingerir(const Json& msgs, const char* fonte = "sync", Json aberta = nullptr) {
+    return ok("ingerir", {{"msgs", msgs}, {"eu", "eu"}, {"aberta", aberta}, {"fonte", fonte}});
+  }
+  std::string coluna(const std::string& expr, const std::string& id) {
+    auto t = texto("SELECT quote(" + expr + ") FROM conversations WHERE id = '" + id + "'");
+    return t.value_or("<sem linha>");
+  }
+};
+
+TEST_F(Conversas, MembrosMantidosQuandoAusentes) {
+  gravar(j(R"([{"id":"a","type":"GROUP","members":[{"userId":"u1"}]},
+               {"id":"b","type":"GROUP","members":[{"userId":"u1"}]},
+               {"id":"c","type":"GROUP","members":[{"userId":"u1"}]}])"));
+  gravar(j(R"([{"id":"a","type":"GROUP"},{"id":"b","type":"GROUP","members":null},{"id":"c","type":"GROUP","members":[]}])"));
+  EXPECT_EQ(conversa("a")["members"], j(R"([{"userId":"u1"}])"));
+  EXPECT_EQ(conversa("b")["members"], j(R"([{"userId":"u1"}])"));
+  EXPECT_EQ(conversa("c")["members"], Json::array());
+}
+
+TEST_F(Conversas, MarcasSoSobem) {
+  gravar(j(R"([{"id":"a","deliveredUpToId":50,"readUpToId":40,"lastReadMessageId":45}])"));
+  gravar(j(R"([{"id":"a","deliveredUpToId":30,"readUpToId":60}])"));
+  auto c = conversa("a");
+  EXPECT_EQ(c["deliveredUpToId"], 50);
+  EXPECT_EQ(c["readUpToId"], 60);
+  EXPECT_EQ(c["lastReadMessageId"], 45);
+  gravar(j(R"([{"id":"n"}])"));
+  EXPECT_TRUE(conversa("n")["readUpToId"].is_null());
+  EXPECT_EQ(coluna("read_up_to_id", "n"), "NULL");
+}
+
+TEST_F(Conversas, RegraDasNaoLidas) {
+  struct {
+    const char* elemento;
+    int64_t nao_lidas;
+    int64_t lida;
+  } casos[] = {
+      {R"({"id":"a","lastReadMessageId":90,"unreadCount":7})", 2, 100},   // the service has not seen our reading
+      {R"({"id":"a","lastReadMessageId":90})", 0, 100},                   // min(2, 0)
+      {R"({"id":"a","lastReadMessageId":120,"unreadCount":7})", 7, 120},
+      {R"({"id":"a","unreadCount":7})", 7, 100},
+      {R"({"id":"a","lastReadMessageId":100,"unreadCount":-3})", 0, 100}, // negative stores 0
+  };
+  for (const auto& c : casos) {
+    sql("DELETE FROM conversations;");
+    gravar(j(R"([{"id":"a","lastReadMessageId":100,"unreadCount":2}])"));
+    gravar(Json::array({j(c.elemento)}));
+    auto conv = conversa("a");
+    EXPECT_EQ(conv["unreadCount"], c.nao_lidas) << c.elemento;
+    EXPECT_EQ(conv["lastReadMessageId"], c.lida) << c.elemento;
+  }
+}
+
+TEST_F(Conversas, MembrosAusentesZeramAsColunas) {
+  gravar(j(R"([{"id":"a","isPinned":true,"isArchived":true,"isMuted":true,"unreadCount":3,"leftAt":"t","title":"T"}])"));
+  gravar(j(R"([{"id":"a","isPinned":"sim"}])"));
+  auto c = conversa("a");
+  EXPECT_EQ(c["isPinned"], false);
+  EXPECT_EQ(c["isArchived"], false);
+  EXPECT_EQ(c["isMuted"], false);
+  EXPECT_EQ(c["unreadCount"], 0);
+  EXPECT_TRUE(c["leftAt"].is_null());
+  EXPECT_EQ(coluna("title", "a"), "NULL");
+  EXPECT_EQ(coluna("type", "a"), "'DIRECT'");
+  // Elements without a text id are skipped; the rest is stored.
+  gravar(j(R"([{"id":5},{"title":"x"},7,{"id":"b"}])"));
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM conversations"), 2);
+}
+
+TEST_F(Conversas, UltimaMensagemEmbutida) {
+  // A new conversation: its embedded message is stored and becomes the last one.
+  gravar(j(R"([{"id":"a","updatedAt":"u","lastMessage":{"id":10,"publicId":"P10","conversationId":"a",
+      "senderId":"x","createdAt":"t10","content":"oi"}},{"id":"b","createdAt":"cb"},{"id":"c"}])"));
+  EXPECT_EQ(coluna("last_message_key", "a"), "'p:P10'");
+  EXPECT_EQ(coluna("last_activity_at", "a"), "'t10'");
+  EXPECT_EQ(coluna("last_message_key", "b"), "NULL");
+  EXPECT_EQ(coluna("last_activity_at", "b"), "'cb'");
+  EXPECT_EQ(coluna("last_activity_at", "c"), "''");
+  EXPECT_TRUE(conversa("a")["lastMessage"].is_null());
+  EXPECT_EQ(numero("SELECT json_type(data, '$.lastMessage') = 'null' FROM conversations WHERE id = 'a'"), 1);
+
+  // An older embedded message does not replace a newer visible last one (but is stored).
+  gravar(j(R"([{"id":"a","lastMessage":{"id":8,"publicId":"P8","conversationId":"a","createdAt":"t08"}}])"));
+  EXPECT_EQ(coluna("last_message_key", "a"), "'p:P10'");
+  EXPECT_EQ(coluna("last_activity_at", "a"), "'t10'");
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM messages WHERE key = 'p:P8'"), 1);
+
+  // When the current one is hidden, the incoming one wins; activity only rises.
+  sql("UPDATE messages SET hidden = 1 WHERE key = 'p:P10';");
+  gravar(j(R"([{"id":"a","lastMessage":{"id":8,"publicId":"P8","conversationId":"a","createdAt":"t08"}}])"));
+  EXPECT_EQ(coluna("last_message_key", "a"), "'p:P8'");
+  EXPECT_EQ(coluna("last_activity_at", "a"), "'t10'");
+
+  // A newer one wins and raises the activity.
+  gravar(j(R"([{"id":"a","lastMessage":{"id":12,"publicId":"P12","conversationId":"a","createdAt":"t12"}}])"));
+  EXPECT_EQ(coluna("last_message_key", "a"), "'p:P12'");
+  EXPECT_EQ(coluna("last_activity_at", "a"), "'t12'");
+}
+
+TEST_F(Conversas, UsuariosDosMembros) {
+  gravar(j(R"([{"id":"a","members":[{"user":{"id":"u1","name":"Ana"}},{"user":"x"},{"userId":"u3"}]}])"));
+  EXPECT_EQ(ok("usuarios"), j(R"([{"id":"u1","name":"Ana"}])"));
+}
+
+TEST_F(Conversas, ListaEmOrdemComUltimaLocal) {
+  EXPECT_EQ(ok("conversas"), Json::array());
+  gravar(j(R"([{"id":"velha","updatedAt":"2020"},{"id":"nova","updatedAt":"2024"},
+               {"id":"fixada","updatedAt":"2000","isPinned":true},{"id":"arquivada","updatedAt":"2030","isArchived":true},
+               {"id":"m","lastMessage":{"id":1,"publicId":"P1","conversationId":"m","createdAt":"2025","content":"oi"}}])"));
+  auto lista = ok("conversas");
+  std::vector<std::string> ids;
+  for (auto& c : lista) ids.push_back(c["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"fixada", "arquivada", "m", "nova", "velha"}));
+  EXPECT_EQ(lista[2]["lastLocal"]["content"], "oi");
+  EXPECT_EQ(lista[2]["lastLocal"]["key"], "p:P1");
+  EXPECT_FALSE(lista[2]["lastLocal"].contains("soComoUltima"));
+  EXPECT_EQ(lista[2]["lastActivityAt"], "2025");
+  EXPECT_TRUE(lista[3]["lastLocal"].is_null());
+  // conversa has neither member.
+  EXPECT_FALSE(conversa("m").contains("lastLocal"));
+  EXPECT_FALSE(conversa("m").contains("lastActivityAt"));
+  EXPECT_TRUE(conversa("nenhuma").is_null());
+}
+
+TEST_F(Conversas, DadosIlegiveisLidosComoObjetoVazio) {
+  gravar(j(R"([{"id":"a","type":"GROUP","title":"T","isMuted":true}])"));
+  sql("UPDATE conversations SET data = 'quebrado' WHERE id = 'a';");
+  auto c = conversa("a");
+  EXPECT_EQ(c, j(R"({"isPinned":false,"isArchived":false,"isMuted":true,"unreadCount":0,"lastReadMessageId":null,
+                     "deliveredUpToId":null,"readUpToId":null,"leftAt":null})"));
+  // Rewriting such a row from itself keeps its id: no row appears under the empty id.
+  ok("ajustar_conversa", {{"id", "a"}, {"patch", {{"draft", "d"}}}});
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM conversations"), 1);
+  EXPECT_EQ(conversa("a")["draft"], "d");
+  // A column of another kind fails the read.
+  sql("UPDATE conversations SET unread_count = 'x' WHERE id = 'a';");
+  EXPECT_FALSE(chamar("conversa", {{"id", "a"}}).ok);
+  EXPECT_FALSE(chamar("conversas").ok);
+}
+
+TEST_F(Conversas, AjustarConversa) {
+  gravar(j(R"([{"id":"a","readUpToId":20,"draft":"x"}])"));
+  struct {
+    Json patch;
+    const char* membro;
+    Json esperado;
+  } casos[] = {
+      {{{"readUpToId", 10}}, "readUpToId", 20},
+      {{{"readUpToId", 30}}, "readUpToId", 30},
+      {{{"readUpToId", nullptr}}, "readUpToId", 30},
+      {{{"readUpToId", 40.0}}, "readUpToId", 30},
+      {{{"readUpToId", "50"}}, "readUpToId", 30},
+      {{{"deliveredUpToId", 5}}, "deliveredUpToId", 5},
+      {{{"draft", nullptr}}, "draft", nullptr},
+      {{{"isPinned", true}}, "isPinned", true},
+      {{{"leftAt", "t"}}, "leftAt", "t"},
+      {{{"leftAt", nullptr}}, "leftAt", nullptr},
+      {Json::array({1}), "readUpToId", 30},
+      {"texto", "readUpToId", 30},
+  };
+  for (const auto& c : casos) {
+    ok("ajustar_conversa", {{"id", "a"}, {"patch", c.patch}});
+    auto conv = conversa("a");
+    EXPECT_EQ(conv.value(c.membro, Json("<ausente>")), c.esperado) << c.patch;
+  }
+  EXPECT_TRUE(conversa("a").contains("draft"));
+  ok("ajustar_conversa", {{"id", "nenhuma"}, {"patch", {{"isPinned", true}}}});
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM conversations"), 1);
+}
+
+TEST_F(Conversas, AjusteComIdNaoMudaAConversa) {
+  gravar(j(R"([{"id":"a","title":"A"},{"id":"b","title":"B"}])"));
+  ok("ajustar_conversa", {{"id", "a"}, {"patch", {{"id", "b"}, {"title", "novo"}}}});
+  ok("ajustar_conversa", {{"id", "a"}, {"patch", {{"id", "z"}}}});
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM conversations"), 2);
+  EXPECT_EQ(conversa("a")["id"], "a");
+  EXPECT_EQ(conversa("a")["title"], "novo");
+  EXPECT_EQ(conversa("b")["title"], "B");
+}
+
+TEST_F(Conversas, MarcarSaida) {
+  gravar(j(R"([{"id":"a"},{"id":"b","leftAt":"velho"}])"));
+  ok("marcar_saida", {{"ids", {"a", "nenhuma", "b"}}, {"quando", "2026-01-01T00:00:00Z"}});
+  EXPECT_EQ(conversa("a")["leftAt"], "2026-01-01T00:00:00Z");
+  EXPECT_EQ(conversa("b")["leftAt"], "2026-01-01T00:00:00Z");
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM conversations"), 2);
+  // A later copy from the service without "leftAt" clears the mark; the list still has it.
+  gravar(j(R"([{"id":"a"}])"));
+  EXPECT_TRUE(conversa("a")["leftAt"].is_null());
+}
+
+TEST_F(Conversas, MinhaLeitura) {
+  auto preparar = [&](int64_t lida, int64_t nao_lidas) {
+    sql("DELETE FROM conversations; DELETE FROM messages;");
+    gravar(Json::array({{{"id", "c"}, {"lastReadMessageId", lida}, {"unreadCount", nao_lidas}}}));
+    Json msgs = Json::array();
+    for (int id : {10, 31, 32, 35, 40}) {
+      msgs.push_back({{"id", id}, {"publicId", "P" + std::to_string(id)}, {"conversationId", "c"},
+                      {"senderId", id == 35 ? "eu" : "x"}, {"createdAt", "t"}});
+    }
+    msgs.push_back({{"id", 36}, {"publicId", "P36"}, {"conversationId", "c"}, {"senderId", "x"}, {"type", "SYSTEM"}});
+    ingerir(msgs, "page");
+  };
+  auto ler = [&](int64_t ate) {
+    ok("minha_leitura", {{"conversa", "c"}, {"ate", ate}, {"eu", "eu"}});
+    return conversa("c");
+  };
+  preparar(20, 5);
+  auto c = ler(40);
+  EXPECT_EQ(c["unreadCount"], 0);
+  EXPECT_EQ(c["lastReadMessageId"], 40);
+
+  preparar(20, 5);
+  sql("UPDATE messages SET hidden = 1 WHERE id = 32;");
+  c = ler(30);  // above 30: 31 and 40 (32 hidden, 35 mine, 36 a system message)
+  EXPECT_EQ(c["unreadCount"], 2);
+  EXPECT_EQ(c["lastReadMessageId"], 30);
+
+  preparar(35, 5);
+  c = ler(10);  // the mark stays 35 and the count is taken above it
+  EXPECT_EQ(c["lastReadMessageId"], 35);
+  EXPECT_EQ(c["unreadCount"], 1);
+
+  preparar(20, 1);
+  EXPECT_EQ(ler(30)["unreadCount"], 1);  // never more than stored
+
+  // An unknown conversation is no failure.
+  ok("minha_leitura", {{"conversa", "nenhuma"}, {"ate", 5}, {"eu", "eu"}});
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM conversations"), 1);
+}
+
+TEST_F(Conversas, TotalNaoLidas) {
+  EXPECT_EQ(ok("total_nao_lidas"), 0);
+  gravar(j(R"([{"id":"a","unreadCount":2},{"id":"b","unreadCount":3,"isPinned":true},{"id":"c","unreadCount":4,"leftAt":"t"},
+               {"id":"d","unreadCount":10,"isArchived":true},{"id":"e","unreadCount":20,"isMuted":true}])"));
+  EXPECT_EQ(ok("total_nao_lidas"), 9);
+}
+
+TEST_F(Conversas, FalhaDesfazTudo) {
+  gravar(j(R"([{"id":"a","title":"A"}])"));
+  // The second element's users cannot be merged into a stored text that is not JSON.
+  sql("INSERT INTO users (id, name, data) VALUES ('u', 'U', 'quebrado');");
+  auto r = chamar("gravar_conversas", {{"lista", j(R"([{"id":"a","title":"novo"},{"id":"b","members":[{"user":{"id":"u","name":"N"}}]}])")}});
+  ASSERT_FALSE(r.ok);
+  EXPECT_NE(r.texto.find("malformed JSON"), std::string::npos) << r.texto;
+  EXPECT_EQ(conversa("a")["title"], "A");
+  EXPECT_TRUE(conversa("b").is_null());
+  // The failed transaction left nothing open.
+  gravar(j(R"([{"id":"c"}])"));
+  EXPECT_FALSE(conversa("c").is_null());
+}
+
+}  // namespace
+}  // namespace quorla
