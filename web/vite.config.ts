@@ -15,5 +15,9 @@ export default defineConfig({
   test: {
     environment: "node",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    // The page's service tests talk to the real local service over loopback.
+    globalSetup: ["src/testes/servicoLocal.ts"],
+    // One service for the run: files take turns so that the rules one file sets do not catch another's requests.
+    fileParallelism: false,
   },
 });

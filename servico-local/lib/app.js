@@ -35,7 +35,9 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
   const servico = {
     diario: [],
     novaRegra(c) {
-      if (!["segurar", "falhar"].includes(c.acao)) throw new ErroDoServico(400, "VALIDATION_ERROR", "acao: segurar ou falhar");
+      if (!["segurar", "falhar", "cortar"].includes(c.acao)) {
+        throw new ErroDoServico(400, "VALIDATION_ERROR", "acao: segurar, falhar ou cortar");
+      }
       if (typeof c.caminho !== "string") throw new ErroDoServico(400, "VALIDATION_ERROR", "caminho é obrigatório");
       const regra = { id: proximaRegra++, vezes: 1, ...c };
       regras.push(regra);
@@ -115,6 +117,8 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
         if (regra.ms != null) setTimeout(soltar, regra.ms).unref();
       });
       if (res.destroyed) return;
+    } else if (regra?.acao === "cortar") {
+      return req.socket.destroy(); // the client sees the connection drop without an answer
     } else if (regra?.acao === "falhar") {
       const status = regra.status ?? 500;
       if (regra.corpo != null) {

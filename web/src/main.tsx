@@ -1,9 +1,5 @@
 import { createRoot } from "react-dom/client";
 import "./estilos.css";
-
-// Placeholder root until the interface lands: the page mounts into #root.
-function Raiz() {
-  return <div className="iniciando" />;
-}
+import { Raiz } from "./raiz";
 
 createRoot(document.getElementById("root")!).render(<Raiz />);
