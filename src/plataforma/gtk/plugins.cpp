@@ -1,6 +1,7 @@
 // The shell's plugins, set up in registration order. Several are registration points whose behaviour
 // arrives with the modules that own it.
 #include "plataforma/gtk/shell_gtk.h"
+#include "plataforma/linux/ponte_http.h"
 #include "plataforma/shell.h"
 
 namespace quorla::plataforma::plugins {
@@ -9,8 +10,84 @@ Plugin instancia_unica(GanchoDeOutraInstancia ao_abrir_outra_instancia) {
   return {"instancia-unica", [g = std::move(ao_abrir_outra_instancia)](Shell&) -> Feito { return feito(); }};
 }
 
+namespace {
+
+std::string base64(const std::string& bytes) {
+  gtk::Texto t(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  return t.get();
+}
+
+std::string de_base64(const std::string& texto) {
+  gsize n = 0;
+  std::unique_ptr<guchar, gtk::SoltaMemoria> b(g_base64_decode(texto.c_str(), &n));
+  return std::string(reinterpret_cast<const char*>(b.get()), n);
+}
+
+Json pares(const std::vector<std::pair<std::string, std::string>>& v) {
+  Json a = Json::array();
+  for (const auto& [k, x] : v) a.push_back(Json::array({k, x}));
+  return a;
+}
+
+Resultado<uint64_t> id_de(const Json& args) {
+  if (!args.contains("id") || !args["id"].is_number_unsigned()) return falha("id de pedido inválido");
+  return args["id"].get<uint64_t>();
+}
+
+}  // namespace
+
 Plugin http() {
-  return {"http", [](Shell&) -> Feito { return feito(); }};
+  return {"http", [](Shell& s) -> Feito {
+            const auto& escopos = s.contexto().permissoes.escopos_de_url;
+            auto it = escopos.find("http");
+            if (it == escopos.end()) return falha("a ponte HTTP não tem escopo de endereços");
+            auto escopo = it->second;
+            // Lives until exit: transfers in flight hold on to it.
+            static PonteHttp& ponte = *std::make_unique<PonteHttp>(escopo).release();
+            s.registrar_operacao("http", "iniciar", [](const Json& a, RespostaDoShell r) {
+              PonteHttp::Inicio ini;
+              try {
+                ini.metodo = a.at("metodo").get<std::string>();
+                ini.url = a.at("url").get<std::string>();
+                for (const auto& par : a.at("cabecalhos"))
+                  ini.cabecalhos.emplace_back(par.at(0).get<std::string>(), par.at(1).get<std::string>());
+                if (a.contains("corpo") && a["corpo"].is_string()) ini.corpo = de_base64(a["corpo"].get<std::string>());
+              } catch (const Json::exception&) {
+                return r(falha("pedido HTTP inválido"));
+              }
+              for (const auto& [k, v] : ini.cabecalhos)
+                if (k.find_first_of("\r\n:") != std::string::npos || v.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+                  return r(falha("cabeçalho HTTP inválido"));
+              auto id = ponte.iniciar(std::move(ini));
+              if (!id) return r(id.falha());
+              r(Json{{"id", *id}});
+            });
+            s.registrar_operacao("http", "enviar", [](const Json& a, RespostaDoShell r) {
+              auto id = id_de(a);
+              if (!id) return r(id.falha());
+              ponte.enviar(*id, [r](Resultado<PonteHttp::Cabecalhos> c) {
+                if (!c) return r(c.falha());
+                r(Json{{"status", c->status}, {"cabecalhos", pares(c->cabecalhos)}, {"url", c->url}});
+              });
+            });
+            s.registrar_operacao("http", "ler", [](const Json& a, RespostaDoShell r) {
+              auto id = id_de(a);
+              if (!id) return r(id.falha());
+              ponte.ler(*id, [r](Resultado<PonteHttp::Pedaco> p) {
+                if (!p) return r(p.falha());
+                r(Json{{"pedaco", p->bytes.empty() ? Json(nullptr) : Json(base64(p->bytes))}, {"fim", p->fim}});
+              });
+            });
+            for (const char* op : {"cancelar", "cancelar_corpo"}) {
+              s.registrar_operacao("http", op, [](const Json& a, RespostaDoShell r) {
+                auto id = id_de(a);
+                if (!id) return r(id.falha());
+                ponte.cancelar(*id);
+                r(Json(nullptr));
+              });
+            }
+            return feito();
+          }};
 }
 
 Plugin notificacoes() {

@@ -69,20 +69,22 @@ void Shell::receber_comando(JSCValue* valor, WebKitScriptMessageReply* reply) {
     resposta->erro(texto_de_comando_inexistente(nome));
 }
 
-void Shell::receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* reply) {
+void Shell::receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* reply, const char* plugin_do_canal) {
   auto resposta = std::make_shared<Resposta>(reply, jsc_value_get_context(valor));
   if (!pagina_local()) return resposta->erro("chamada recusada: origem não permitida");
   auto msg = ler_json(texto_da_mensagem(valor));
-  if (!msg || !msg->is_object() || !(*msg)["plugin"].is_string() || !(*msg)["op"].is_string())
+  if (!msg || !msg->is_object() || !(*msg)["op"].is_string() ||
+      (plugin_do_canal == nullptr && !(*msg)["plugin"].is_string()))
     return resposta->erro("chamada do shell inválida");
-  std::string plugin = (*msg)["plugin"].get<std::string>();
+  std::string plugin = plugin_do_canal ? plugin_do_canal : (*msg)["plugin"].get<std::string>();
   std::string op = (*msg)["op"].get<std::string>();
   const char* rotulo = static_cast<const char*>(g_object_get_data(G_OBJECT(janela_), "rotulo"));
   if (!contexto_.permissoes.permite(rotulo ? rotulo : "", plugin, op))
     return resposta->erro(plugin + "." + op + " não é permitido");
   auto it = operacoes_.find(plugin + "." + op);
   if (it == operacoes_.end()) return resposta->erro(plugin + "." + op + " não está disponível");
-  Json args = msg->contains("args") ? (*msg)["args"] : Json::object();
+  // On a plugin's own channel the message itself carries the arguments.
+  Json args = plugin_do_canal ? *msg : (msg->contains("args") ? (*msg)["args"] : Json::object());
   it->second(args, [resposta](Resultado<Json> r) {
     no_thread_principal([resposta, r = std::move(r)] {
       if (r.ok()) resposta->valor(escrever_json(*r));

@@ -84,6 +84,7 @@ void Shell::criar_janela() {
   auto* ucm = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "quorla", nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "quorla_shell", nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "quorla_http", nullptr);
   g_signal_connect(ucm, "script-message-with-reply-received::quorla",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* v, WebKitScriptMessageReply* r, gpointer d)
                                   -> gboolean {
@@ -94,7 +95,14 @@ void Shell::criar_janela() {
   g_signal_connect(ucm, "script-message-with-reply-received::quorla_shell",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* v, WebKitScriptMessageReply* r, gpointer d)
                                   -> gboolean {
-                     static_cast<Shell*>(d)->receber_do_shell(v, r);
+                     static_cast<Shell*>(d)->receber_do_shell(v, r, nullptr);
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(ucm, "script-message-with-reply-received::quorla_http",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* v, WebKitScriptMessageReply* r, gpointer d)
+                                  -> gboolean {
+                     static_cast<Shell*>(d)->receber_do_shell(v, r, "http");
                      return TRUE;
                    }),
                    this);

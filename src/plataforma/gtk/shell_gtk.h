@@ -85,7 +85,8 @@ class Shell final : public Aplicativo, public Executavel {
   void servir_asset(WebKitURISchemeRequest* pedido);
   void servir_ipc(WebKitURISchemeRequest* pedido);
   void receber_comando(JSCValue* valor, WebKitScriptMessageReply* resposta);
-  void receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* resposta);
+  // `plugin`: the plugin of a channel of its own ("quorla_http"), else empty (named in the message).
+  void receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* resposta, const char* plugin);
   bool decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
   bool pagina_local() const;
 

@@ -1,0 +1,68 @@
+// The HTTP fetch bridge of the page: requests the page starts by URL, method, headers and body, whose answer
+// (any status) is read in pieces, each step cancellable. Only URLs within the grant's scope are sent, and each
+// redirect is checked against the scope again before it is followed. Cookies are kept in one in-memory store
+// shared by all requests of the process.
+//
+// Threading: every method may be called from any thread; each request runs its transfer on a thread of its
+// own, and the callbacks run on that thread (the caller hops to the main thread).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/resultado.h"
+
+namespace quorla::plataforma {
+
+class PonteHttp {
+ public:
+  struct Inicio {
+    std::string metodo;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::optional<std::string> corpo;
+  };
+  struct Cabecalhos {
+    long status = 0;
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string url;  // after redirects
+  };
+  struct Pedaco {
+    std::string bytes;
+    bool fim = false;
+  };
+
+  explicit PonteHttp(std::vector<std::string> escopo);
+  ~PonteHttp();
+  PonteHttp(const PonteHttp&) = delete;
+  PonteHttp& operator=(const PonteHttp&) = delete;
+
+  // Registers a request (nothing is sent yet); refuses a URL outside the scope.
+  Resultado<uint64_t> iniciar(Inicio inicio);
+  // Sends it; answers once the final headers are in, or the failure.
+  void enviar(uint64_t id, std::function<void(Resultado<Cabecalhos>)> pronto);
+  // The next piece of the body (empty and `fim` at the end), or the failure.
+  void ler(uint64_t id, std::function<void(Resultado<Pedaco>)> pronto);
+  // Aborts the transfer (before or after the headers) and forgets the request.
+  void cancelar(uint64_t id);
+
+ private:
+  struct Transferencia;
+  std::shared_ptr<Transferencia> achar(uint64_t id);
+
+  std::vector<std::string> escopo_;
+  struct Compartilhado;
+  std::unique_ptr<Compartilhado> compartilhado_;
+  std::mutex mutex_;
+  uint64_t proximo_ = 1;
+  std::map<uint64_t, std::shared_ptr<Transferencia>> pedidos_;
+};
+
+}  // namespace quorla::plataforma
