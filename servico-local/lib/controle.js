@@ -85,6 +85,9 @@ export function rotasDeControle(d, servico) {
     for (const u of conversa.membros.keys()) d.emitirPara(u, "message:new", d.vistaDaMensagem(m));
     return d.vistaDaMensagem(m);
   });
+  r.add("POST /_controle/membros/remover", (c) => {
+    d.removerMembro(d.conversa(c.corpo.conversationId), c.corpo.userId ?? EU);
+  });
   r.add("POST /_controle/eventos", (c) => {
     if (typeof c.corpo.evento !== "string") throw invalido("evento é obrigatório");
     d.emitirPara(c.corpo.usuario ?? EU, c.corpo.evento, c.corpo.dados ?? {});
