@@ -3,6 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import {
   EU, usuariosDaSemente, conversasDaSemente, mensagensDaSemente, horaDaSemente, PNG_1X1, pastasDaSemente,
+  pacotesDeFigurinhas,
 } from "./semente.js";
 
 export class ErroDoServico extends Error {
@@ -424,14 +425,32 @@ export class Dados {
     if (type === "TEXT" && (typeof p.content !== "string" || !p.content.trim())) throw invalido("Mensagem vazia");
     if (typeof p.content === "string" && p.content.length > 8000) throw invalido("Mensagem longa demais");
     const meta = p.buttonReply ? { buttonReply: p.buttonReply } : undefined;
+    const sticker = type === "STICKER" ? this.figurinha(p.content) : undefined;
     const m = this.gravarMensagem({
       conversationId: c.id, senderId: userId, clientMessageId: p.clientMessageId, type, content: p.content ?? null,
       replyToMessageId: p.replyToMessageId ?? null, attachments, meta, silent: p.silent || undefined,
-      spoiler: p.spoiler || undefined, viewOnce: p.viewOnce, expiresInSeconds: p.expiresInSeconds,
+      spoiler: p.spoiler || undefined, viewOnce: p.viewOnce, expiresInSeconds: p.expiresInSeconds, sticker,
     });
     for (const u of c.membros.keys()) this.emitirPara(u, "message:new", this.vistaDaMensagem(m), exceto);
     this.conversaMudou(c);
     return m;
+  }
+
+  // A sticker message's content is the JSON text of {packId, stickerId}; the message carries the catalogue record.
+  figurinha(conteudo) {
+    let ref;
+    try {
+      ref = JSON.parse(conteudo);
+    } catch {
+      ref = null;
+    }
+    const pacote = pacotesDeFigurinhas.find((p) => p.id === ref?.packId);
+    const i = pacote ? pacote.emojis.findIndex((_, n) => `${pacote.id}-${n}` === ref.stickerId) : -1;
+    if (i < 0) throw invalido("Figurinha desconhecida");
+    return {
+      packId: pacote.id, stickerId: ref.stickerId, url: `${this.config.origem()}/midia/figurinha-${ref.stickerId}`,
+      emoji: pacote.emojis[i], animated: false,
+    };
   }
 
   // ---- sync ----
