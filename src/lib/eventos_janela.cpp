@@ -42,10 +42,6 @@ void ao_evento_do_menu(plataforma::Aplicativo& app, std::string_view id) {
   }
 }
 
-void ao_abrir_outra_instancia(plataforma::Aplicativo& app, const std::vector<std::string>&, const std::string&) {
-  app.mostrar_janela_principal();
-}
-
 void ao_reabrir(plataforma::Aplicativo& app) { app.mostrar_janela_principal(); }
 
 }  // namespace quorla

@@ -10,8 +10,8 @@
 // - ao_clique_na_bandeja: call for a left-button click (released) on the tray icon, i.e. the
 //   StatusNotifierItem's Activate or GtkStatusIcon's "activate". Other pointer events are not passed on.
 // - ao_evento_do_menu: call with the id of an activated tray menu item ("abrir", "sair").
-// - ao_abrir_outra_instancia: call when a second launch handed over its arguments and working folder.
-// - ao_reabrir: call on the GTK application's "activate" signal.
+// - ao_reabrir: call on the reopen event (a later "activate" of the GTK application) and when a second
+//   launch handed over its arguments and working folder (both ignored, "--com-o-sistema" included).
 #pragma once
 
 #include <cstdint>
@@ -56,9 +56,6 @@ void ao_pedido_de_fechar(plataforma::Aplicativo& app);
 
 void ao_clique_na_bandeja(plataforma::Aplicativo& app);
 void ao_evento_do_menu(plataforma::Aplicativo& app, std::string_view id);
-// Both arguments are ignored, "--com-o-sistema" included: the running program shows its window.
-void ao_abrir_outra_instancia(plataforma::Aplicativo& app, const std::vector<std::string>& argumentos,
-                              const std::string& pasta_de_trabalho);
 void ao_reabrir(plataforma::Aplicativo& app);
 
 }  // namespace quorla

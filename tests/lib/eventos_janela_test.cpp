@@ -80,15 +80,14 @@ TEST_F(EventosJanela, FecharReleAsPreferenciasACadaPedido) {
   EXPECT_EQ(app.chamadas(), (Chamadas{"esconder", "sair 0", "esconder", "bandeja visivel", "sair 0"}));
 }
 
-TEST_F(EventosJanela, BandejaMenuReaberturaESegundaInstancia) {
+TEST_F(EventosJanela, BandejaMenuEReabertura) {
   ao_clique_na_bandeja(app);
   ao_evento_do_menu(app, "abrir");
   ao_evento_do_menu(app, "outro");
   ao_evento_do_menu(app, "");
-  ao_abrir_outra_instancia(app, {"quorla", "--com-o-sistema"}, "/tmp");
   ao_reabrir(app);
   ao_evento_do_menu(app, "sair");
-  EXPECT_EQ(app.chamadas(), (Chamadas{"mostrar", "mostrar", "mostrar", "mostrar", "sair 0"}));
+  EXPECT_EQ(app.chamadas(), (Chamadas{"mostrar", "mostrar", "mostrar", "sair 0"}));
 }
 
 TEST_F(EventosJanela, TextosDaDica) {

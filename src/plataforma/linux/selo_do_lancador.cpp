@@ -4,8 +4,14 @@
 
 namespace quorla::plataforma {
 
+SeloDoLancador::SeloDoLancador(std::string arquivo_desktop)
+    : uri_("application://" + arquivo_desktop),
+      barramento_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr), [](void* c) {
+        if (c) g_object_unref(c);
+      }) {}
+
 void SeloDoLancador::definir(int64_t total) const {
-  g_autoptr(GDBusConnection) barramento = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  auto* barramento = static_cast<GDBusConnection*>(barramento_.get());
   if (!barramento) return;
   GVariantBuilder propriedades;
   g_variant_builder_init(&propriedades, G_VARIANT_TYPE("a{sv}"));

@@ -2,11 +2,13 @@
 // signal com.canonical.Unity.LauncherEntry.Update (app URI "application://<id_do_app>.desktop", properties
 // "count" and "count-visible").
 //
-// Threading: main thread (it uses the process's shared session-bus connection). Lifetime: holds nothing but
-// that connection; failures (no session bus) are ignored, as for every badge change.
+// Threading: main thread. Lifetime: holds a reference to the process's shared session-bus connection, taken
+// at construction (signals still queued on a connection that is dropped could be lost); without a session
+// bus every change is ignored, as badge failures are.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "plataforma/linux/configuracao.h"
@@ -17,8 +19,7 @@ inline constexpr const char* caminho_do_selo = "/app/quorla/desktop/LauncherEntr
 
 class SeloDoLancador {
  public:
-  explicit SeloDoLancador(std::string arquivo_desktop = std::string(id_do_app) + ".desktop")
-      : uri_("application://" + arquivo_desktop) {}
+  explicit SeloDoLancador(std::string arquivo_desktop = std::string(id_do_app) + ".desktop");
 
   // The count `total` when it is greater than 0; no badge otherwise.
   void definir(int64_t total) const;
@@ -27,6 +28,7 @@ class SeloDoLancador {
 
  private:
   std::string uri_;
+  std::shared_ptr<void> barramento_;  // the GDBusConnection
 };
 
 }  // namespace quorla::plataforma
