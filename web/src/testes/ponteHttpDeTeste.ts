@@ -27,7 +27,8 @@ async function tratar(m: any): Promise<unknown> {
     case "enviar": {
       if (!p) throw new Error("pedido desconhecido");
       const r = await fetch(p.url, {
-        method: p.metodo, headers: p.cabecalhos, body: p.corpo ?? undefined, signal: p.controle.signal,
+        method: p.metodo, headers: p.cabecalhos, body: (p.corpo ?? undefined) as BodyInit | undefined,
+        signal: p.controle.signal,
       });
       p.leitor = r.body?.getReader();
       return { status: r.status, cabecalhos: [...r.headers], url: r.url };
