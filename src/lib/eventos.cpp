@@ -1,22 +1,24 @@
 #include "lib/eventos.h"
 
+#include "lib/eventos_janela.h"
+
 namespace quorla {
 
 Feito preparar_app(plataforma::Aplicativo& app) {
-  app.mostrar_janela_principal();
-  return feito();
+  return preparar_app(app, [&app] {
+    return app.criar_bandeja({[&app] { ao_clique_na_bandeja(app); },
+                              [&app](std::string_view id) { ao_evento_do_menu(app, id); }});
+  });
 }
 
 void ao_evento_da_janela(plataforma::Aplicativo& app, plataforma::EventoDeJanela evento) {
-  if (evento == plataforma::EventoDeJanela::pedido_de_fechar) app.esconder_janela_principal();
+  if (evento == plataforma::EventoDeJanela::pedido_de_fechar) ao_pedido_de_fechar(app);
 }
 
 void ao_evento_do_app(plataforma::Aplicativo& app, plataforma::EventoDoApp evento) {
-  if (evento == plataforma::EventoDoApp::reabrir) app.mostrar_janela_principal();
+  if (evento == plataforma::EventoDoApp::reabrir) ao_reabrir(app);
 }
 
-void ao_abrir_outra_instancia(plataforma::Aplicativo& app, std::vector<std::string>, std::string) {
-  app.mostrar_janela_principal();
-}
+void ao_abrir_outra_instancia(plataforma::Aplicativo& app, std::vector<std::string>, std::string) { ao_reabrir(app); }
 
 }  // namespace quorla

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/resultado.h"
 
@@ -24,7 +26,14 @@ class Aplicativo {
   // Asks the event loop to end with this exit code.
   virtual void sair(int codigo) = 0;
 
-  // Tray icon visibility. Failures are reported (they matter while the tray is first built).
+  // Builds the tray icon "principal" (not yet visible) with its left-click and menu handlers, which run on
+  // the main thread. Failures are reported: they matter while the tray is first built.
+  struct AcoesDaBandeja {
+    std::function<void()> ao_clicar;
+    std::function<void(std::string_view id)> ao_item_do_menu;
+  };
+  virtual Feito criar_bandeja(AcoesDaBandeja acoes) = 0;
+  // Tray icon visibility (nothing happens while there is no tray). Failures are reported.
   virtual Feito definir_bandeja_visivel(bool visivel) = 0;
   // Badge and tray tooltip for an unread total; failures are ignored.
   virtual void definir_selo(int64_t total) = 0;

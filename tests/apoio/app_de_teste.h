@@ -33,6 +33,11 @@ class AppDeTeste : public plataforma::Aplicativo {
   void mostrar_janela_principal() override { registrar("mostrar"); }
   void esconder_janela_principal() override { registrar("esconder"); }
   void sair(int codigo) override { registrar("sair " + std::to_string(codigo)); }
+  Feito criar_bandeja(AcoesDaBandeja acoes) override {
+    registrar("criar bandeja");
+    bandeja = std::move(acoes);
+    return feito();
+  }
   Feito definir_bandeja_visivel(bool v) override {
     registrar(v ? "bandeja visivel" : "bandeja invisivel");
     return feito();
@@ -64,6 +69,7 @@ class AppDeTeste : public plataforma::Aplicativo {
   const std::filesystem::path& dados() const { return dados_; }
 
   bool com_o_sistema = false;
+  AcoesDaBandeja bandeja;  // the handlers given to criar_bandeja
 
  private:
   void registrar(std::string s);

@@ -1,13 +1,29 @@
 // The shell's plugins, set up in registration order. Several are registration points whose behaviour
 // arrives with the modules that own it.
 #include "plataforma/gtk/shell_gtk.h"
+#include "plataforma/linux/abridor.h"
+#include "plataforma/linux/configuracao.h"
+#include "plataforma/linux/inicio_automatico.h"
+#include "plataforma/linux/instancia_unica.h"
 #include "plataforma/linux/ponte_http.h"
 #include "plataforma/shell.h"
 
 namespace quorla::plataforma::plugins {
 
 Plugin instancia_unica(GanchoDeOutraInstancia ao_abrir_outra_instancia) {
-  return {"instancia-unica", [g = std::move(ao_abrir_outra_instancia)](Shell&) -> Feito { return feito(); }};
+  return {"instancia-unica", [g = std::move(ao_abrir_outra_instancia)](Shell& s) -> Feito {
+            auto instancia = std::make_shared<InstanciaUnica>();
+            std::error_code ec;
+            std::string pasta = std::filesystem::current_path(ec).string();
+            auto papel = instancia->iniciar(s.argumentos(), pasta, [&s, g](std::vector<std::string> a, std::string p) {
+              if (g) g(s, std::move(a), std::move(p));
+            });
+            if (!papel) return papel.falha();
+            // The running instance got our arguments: this process ends without showing anything.
+            if (*papel == InstanciaUnica::Papel::segunda) std::exit(0);
+            s.guardar(instancia);
+            return feito();
+          }};
 }
 
 namespace {
@@ -96,18 +112,9 @@ Plugin notificacoes() {
 
 Plugin abridor() {
   return {"abridor", [](Shell& s) -> Feito {
-            s.servicos().abrir_arquivo = [](const std::filesystem::path& p) -> Feito {
-              GError* e = nullptr;
-              gtk::Texto uri(g_filename_to_uri(p.c_str(), nullptr, &e));
-              gtk::Erro erro(e);
-              if (!uri) return falha(erro ? erro->message : "caminho inválido");
-              GError* e2 = nullptr;
-              if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &e2)) {
-                gtk::Erro erro2(e2);
-                return falha(erro2 ? erro2->message : "não foi possível abrir");
-              }
-              return feito();
-            };
+            s.servicos().abrir_arquivo = abrir_arquivo_no_sistema;
+            s.servicos().revelar = revelar_no_gerenciador;
+            s.servicos().pasta_de_downloads = pasta_de_downloads_do_usuario;
             return feito();
           }};
 }
@@ -117,7 +124,17 @@ Plugin dialogos() {
 }
 
 Plugin inicio_automatico(std::vector<std::string> argumentos_de_inicio) {
-  return {"inicio-automatico", [a = std::move(argumentos_de_inicio)](Shell&) -> Feito { return feito(); }};
+  return {"inicio-automatico", [a = std::move(argumentos_de_inicio)](Shell& s) -> Feito {
+            if (a != std::vector<std::string>{std::string(argumento_de_inicio_automatico)})
+              return falha("argumentos de início não suportados");
+            std::error_code ec;
+            auto executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
+            if (ec) return falha(ec.message());
+            auto inicio = std::make_shared<InicioAutomatico>(executavel);
+            s.servicos().inicio_automatico_ligado = [inicio] { return inicio->ligado(); };
+            s.servicos().definir_inicio_automatico = [inicio](bool ligar) { return inicio->definir(ligar); };
+            return feito();
+          }};
 }
 
 Plugin atualizador() {

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "lib/eventos_janela.h"
+
 namespace quorla::plataforma {
 
 Shell::Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estado& estado, GanchoDePreparo preparar,
@@ -11,7 +13,8 @@ Shell::Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estad
       estado_(estado),
       preparar_(std::move(preparar)),
       evento_da_janela_(std::move(janela)),
-      despachar_(std::move(despachar)) {
+      despachar_(std::move(despachar)),
+      cofre_(contexto_.servico_do_cofre) {
   for (size_t i = 1; i < argumentos_.size(); ++i) {
     if (argumentos_[i] == "--com-o-sistema") com_o_sistema_ = true;
 #ifdef QUORLA_TESTES
@@ -263,12 +266,20 @@ void Shell::sair(int codigo) {
   g_application_quit(G_APPLICATION(app_.get()));
 }
 
+Feito Shell::criar_bandeja(AcoesDaBandeja acoes) {
+  auto b = Bandeja::criar({std::move(acoes.ao_clicar), std::move(acoes.ao_item_do_menu)});
+  if (!b) return b.falha();
+  bandeja_ = std::move(*b);
+  return feito();
+}
+
 Feito Shell::definir_bandeja_visivel(bool visivel) {
-  return servicos_.bandeja_visivel ? servicos_.bandeja_visivel(visivel) : feito();
+  return bandeja_ ? bandeja_->definir_visivel(visivel) : feito();
 }
 
 void Shell::definir_selo(int64_t total) {
-  if (servicos_.selo) servicos_.selo(total);
+  selo_.definir(total);
+  if (bandeja_) bandeja_->definir_dica(texto_da_dica(total));
 }
 
 Resultado<std::filesystem::path> Shell::pasta_base_de_dados() {
@@ -304,20 +315,11 @@ Feito Shell::mostrar_na_pasta(const std::filesystem::path& item) {
   return falha("abridor indisponível");
 }
 
-Resultado<std::optional<std::string>> Shell::cofre_ler(const std::string& nome) {
-  if (!servicos_.cofre_ler) return falha("cofre indisponível");
-  return servicos_.cofre_ler(nome);
-}
+Resultado<std::optional<std::string>> Shell::cofre_ler(const std::string& nome) { return cofre_.ler(nome); }
 
-Feito Shell::cofre_gravar(const std::string& nome, const std::string& valor) {
-  if (!servicos_.cofre_gravar) return falha("cofre indisponível");
-  return servicos_.cofre_gravar(nome, valor);
-}
+Feito Shell::cofre_gravar(const std::string& nome, const std::string& valor) { return cofre_.gravar(nome, valor); }
 
-Feito Shell::cofre_apagar(const std::string& nome) {
-  if (!servicos_.cofre_apagar) return falha("cofre indisponível");
-  return servicos_.cofre_apagar(nome);
-}
+Feito Shell::cofre_apagar(const std::string& nome) { return cofre_.apagar(nome); }
 
 void Shell::registrar_operacao(const std::string& plugin, const std::string& operacao, OperacaoDoShell op) {
   operacoes_[plugin + "." + operacao] = std::move(op);

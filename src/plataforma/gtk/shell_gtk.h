@@ -12,11 +12,15 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lib/json.h"
 #include "plataforma/gtk/glib_ref.h"
+#include "plataforma/linux/bandeja.h"
+#include "plataforma/linux/cofre_secreto.h"
+#include "plataforma/linux/selo_do_lancador.h"
 #include "plataforma/shell.h"
 
 namespace quorla::plataforma {
@@ -38,6 +42,7 @@ class Shell final : public Aplicativo, public Executavel {
   void mostrar_janela_principal() override;
   void esconder_janela_principal() override;
   void sair(int codigo) override;
+  Feito criar_bandeja(AcoesDaBandeja acoes) override;
   Feito definir_bandeja_visivel(bool visivel) override;
   void definir_selo(int64_t total) override;
   Resultado<std::filesystem::path> pasta_base_de_dados() override;
@@ -57,20 +62,17 @@ class Shell final : public Aplicativo, public Executavel {
   void registrar_operacao(const std::string& plugin, const std::string& operacao, OperacaoDoShell op);
   // Extension points filled by the plugins and modules that own these services.
   struct Servicos {
-    std::function<Feito(bool)> bandeja_visivel;
-    std::function<void(int64_t)> selo;
     std::function<Resultado<bool>()> inicio_automatico_ligado;
     std::function<Feito(bool)> definir_inicio_automatico;
     std::function<Feito(const std::filesystem::path&)> abrir_arquivo;
     std::function<Feito(const std::filesystem::path&)> revelar;
     std::function<std::filesystem::path()> pasta_de_downloads;
-    std::function<Resultado<std::optional<std::string>>(const std::string&)> cofre_ler;
-    std::function<Feito(const std::string&, const std::string&)> cofre_gravar;
-    std::function<Feito(const std::string&)> cofre_apagar;
     // Run when the event loop is ready, before the setup hook (e.g. to start a listener).
     std::vector<std::function<Feito()>> ao_iniciar;
   };
   Servicos& servicos() { return servicos_; }
+  // Keeps an object alive as long as the shell (plugins' listeners and services).
+  void guardar(std::shared_ptr<void> objeto) { posses_.push_back(std::move(objeto)); }
   GtkWindow* janela() const { return janela_; }
   WebKitWebView* visao() const { return visao_; }
 
@@ -99,6 +101,10 @@ class Shell final : public Aplicativo, public Executavel {
   GanchoDoApp evento_do_app_;
   Servicos servicos_;
   std::map<std::string, OperacaoDoShell> operacoes_;  // "plugin.operacao"
+  std::vector<std::shared_ptr<void>> posses_;
+  std::unique_ptr<Bandeja> bandeja_;
+  SeloDoLancador selo_;
+  CofreSecreto cofre_;
 
   bool com_o_sistema_ = false;
   bool automacao_ = false;
