@@ -78,10 +78,6 @@ Resultado<ContextoGerado> construir_contexto(std::string_view configuracao, std:
   return c;
 }
 
-Resultado<ContextoGerado> construir_contexto_gerado() {
-  return construir_contexto(gerado::configuracao, gerado::permissoes, gerado::arquivos, gerado::total_de_arquivos);
-}
-
 Resultado<std::string> descomprimir(const gerado::ArquivoEmbutido& arquivo) {
   std::string saida(arquivo.tamanho_original, '\0');
   size_t tamanho = saida.size();
