@@ -14,7 +14,7 @@ export function rotasDeControle(d, servico) {
   const sessaoAlvo = (c) => {
     if (c.sessionId) {
       const s = d.sessoes.get(c.sessionId);
-      if (!s) throw naoEncontrado("Sessão");
+      if (!s) throw naoEncontrado("Sessão não encontrada");
       return [s];
     }
     const usuario = c.usuario ?? EU;
@@ -100,7 +100,7 @@ export function rotasDeControle(d, servico) {
   // ---- phone history ----
   r.add("POST /_controle/historico", (c) => {
     const [s] = sessaoAlvo(c.corpo);
-    if (!s) throw naoEncontrado("Sessão");
+    if (!s) throw naoEncontrado("Sessão não encontrada");
     const chave = c.corpo.chave ?? s.chaveHistorico;
     if (!chave) throw invalido("Sem chave: aprove o pareamento com a chave do QR ou passe `chave`");
     const pacote = selarHistorico(c.corpo.documento ?? documentoDoHistorico(d, s.userId, c.corpo), chave);

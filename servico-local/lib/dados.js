@@ -15,7 +15,7 @@ export class ErroDoServico extends Error {
   }
 }
 const erro = (status, code, message, details) => new ErroDoServico(status, code, message, details);
-export const naoEncontrado = (o) => erro(404, "NOT_FOUND", `${o} não encontrado`);
+export const naoEncontrado = (mensagem) => erro(404, "NOT_FOUND", mensagem);
 export const invalido = (m, details) => erro(400, "VALIDATION_ERROR", m, details);
 
 const ficha = (bytes = 24) => randomBytes(bytes).toString("base64url");
@@ -80,7 +80,7 @@ export class Dados {
   // ---- users ----
   usuario(id) {
     const u = this.usuarios.get(id);
-    if (!u) throw naoEncontrado("Usuário");
+    if (!u) throw naoEncontrado("Usuário não encontrado");
     return u;
   }
   resumoDoUsuario(id) {
@@ -177,7 +177,7 @@ export class Dados {
   }
   consultarPareamento({ pairingId, secret }) {
     const p = this.pareamentos.get(pairingId);
-    if (!p || p.entregue) throw naoEncontrado("Pareamento");
+    if (!p || p.entregue) throw naoEncontrado("Pareamento não encontrado");
     if (p.secret !== secret) throw erro(403, "FORBIDDEN", "Segredo inválido");
     p.consultas++;
     if (p.status === "PENDING" && Date.now() >= p.expiraEm) p.status = "EXPIRED";
@@ -190,11 +190,11 @@ export class Dados {
   pareamento(id) {
     if (id) {
       const p = this.pareamentos.get(id);
-      if (!p) throw naoEncontrado("Pareamento");
+      if (!p) throw naoEncontrado("Pareamento não encontrado");
       return p;
     }
     const abertos = [...this.pareamentos.values()].filter((p) => p.status === "PENDING");
-    if (!abertos.length) throw naoEncontrado("Pareamento aberto");
+    if (!abertos.length) throw naoEncontrado("Nenhum pareamento aberto");
     return abertos[abertos.length - 1];
   }
   aprovarPareamento(p, userId, chave) {
@@ -231,7 +231,7 @@ export class Dados {
   }
   conversa(id) {
     const c = this.conversas.get(id);
-    if (!c) throw naoEncontrado("Conversa");
+    if (!c) throw naoEncontrado("Conversa não encontrada");
     return c;
   }
   // A conversation the user may act in; 403 NOT_A_MEMBER when the user is not (or no longer) in it.
@@ -384,7 +384,7 @@ export class Dados {
   }
   mensagemPublica(publicId) {
     const id = this.porPublico.get(publicId);
-    if (id == null) throw naoEncontrado("Mensagem");
+    if (id == null) throw naoEncontrado("Mensagem não encontrada");
     return this.mensagens.get(id);
   }
   mensagemMudou(m, evento = "message:updated") {
@@ -499,7 +499,7 @@ export class Dados {
   }
   completar(userId, corpo) {
     const u = this.uploads.get(corpo.uploadId);
-    if (!u || u.userId !== userId) throw naoEncontrado("Envio");
+    if (!u || u.userId !== userId) throw naoEncontrado("Envio não encontrado");
     if (!u.bytes) throw invalido("O arquivo ainda não foi enviado", { uploadId: corpo.uploadId });
     let mini = null;
     if (corpo.thumbnailUploadId) {

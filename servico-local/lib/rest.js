@@ -236,7 +236,7 @@ export function rotasRest(d) {
     return { available: true, rules };
   });
   r.add("PUT /v1/me/privacy/:field", (ctx) => {
-    if (!CAMPOS.includes(ctx.params.field)) throw naoEncontrado("Regra");
+    if (!CAMPOS.includes(ctx.params.field)) throw naoEncontrado("Regra não encontrada");
     const { mode, allowUserIds = [], denyUserIds = [] } = ctx.corpo;
     if (!["everyone", "contacts", "nobody"].includes(mode)) throw invalido("mode inválido");
     if (!Array.isArray(allowUserIds) || !Array.isArray(denyUserIds)) throw invalido("listas inválidas");
@@ -278,7 +278,7 @@ export function rotasRest(d) {
   }));
   r.add("POST /v1/history/:id/done", (ctx) => {
     const t = d.transferencias.get(ctx.params.id);
-    if (!t || t.userId !== eu(ctx)) throw naoEncontrado("Transferência");
+    if (!t || t.userId !== eu(ctx)) throw naoEncontrado("Transferência não encontrada");
     t.concluida = true;
   });
   r.add("POST /v1/history/request", (ctx) => {

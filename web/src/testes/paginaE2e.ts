@@ -1,0 +1,8 @@
+// Entry of the bundle that the end-to-end tests inject into the real application's page: the page's own service
+// client, session and bridges, so that they run in the web view against the shell's real bridges. Not part of the
+// application's build.
+import * as servico from "../servico";
+import { enviarPedido } from "../servico/pedido";
+import { avisos } from "../estado/avisos";
+
+(globalThis as any).quorlaTeste = { ...servico, enviarPedido, avisos: () => avisos.get().lista };
