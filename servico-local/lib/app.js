@@ -10,6 +10,7 @@ import { PNG_1X1 } from "./semente.js";
 import { selarHistorico } from "./historico.js";
 
 const SEGREDOS = /token|secret/i;
+const DIARIO_MAXIMO = 5000; // a long demo run keeps only the newest requests
 
 // The journal keeps what tests check (method, path, query, headers, body) with every token replaced by its
 // fingerprint, so that nothing secret is kept in clear.
@@ -106,6 +107,7 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
       }
     }
     servico.diario.push(entrada);
+    if (servico.diario.length > DIARIO_MAXIMO) servico.diario.splice(0, servico.diario.length - DIARIO_MAXIMO);
     res.on("close", () => {
       if (!res.writableEnded) entrada.cancelado = true;
     });

@@ -98,7 +98,7 @@ export const nativo = {
     conversa: (id: string) => invocar<Conversa | null>("conversa", { id }),
     mensagens: (conversa: string, antesDe?: number | null, limite?: number | null) =>
       invocar<Mensagem[]>("mensagens", { conversa, antesDe: antesDe ?? null, limite: limite ?? null }),
-    ingerir: (msgs: Json[], eu: string, aberta: string | null, fonte: "socket" | "sync" | "page") =>
+    ingerir: (msgs: Json[], eu: string, aberta: string | null, fonte: "sync" | "socket" | "ack" | "page") =>
       invocar<ResultadoDaIngestao>("ingerir", { msgs, eu, aberta, fonte }),
     gravarConversas: (lista: Json[]) => invocar<null>("gravar_conversas", { lista }),
     inserirLocal: (mensagem: Json) => invocar<null>("inserir_local", { mensagem }),
