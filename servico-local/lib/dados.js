@@ -143,10 +143,11 @@ export class Dados {
     this.girarFichas(s);
     return this.autenticacao(s);
   }
-  revogar(s) {
+  // The phone revoking a session announces it; a computer logging itself out is not told its own news.
+  revogar(s, { anunciar = true } = {}) {
     if (s.revogada) return;
     s.revogada = true;
-    this.emitirPara(s.userId, "session:revoked", { sessionId: s.sessionId });
+    if (anunciar) this.emitirPara(s.userId, "session:revoked", { sessionId: s.sessionId });
     this.desconectarSessao(s.sessionId);
   }
 

@@ -15,7 +15,7 @@ export function rotasRest(d) {
   r.add("POST /v1/auth/qr/poll", (ctx) => d.consultarPareamento(ctx.corpo));
   r.add("POST /v1/auth/refresh", (ctx) => d.renovar(ctx.corpo));
   r.add("POST /v1/auth/logout", (ctx) => {
-    d.revogar(ctx.sessao());
+    d.revogar(ctx.sessao(), { anunciar: false });
   });
 
   // ---- users ----
