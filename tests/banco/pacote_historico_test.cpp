@@ -160,6 +160,8 @@ TEST(PacoteDoHistorico, Documento) {
       {R"({"app":"quorla","v":2,"messages":[]})", t::formato_desconhecido},
       {R"({"app":"quorla","v":1})", t::formato_desconhecido},
       {R"({"app":"quorla","v":1,"messages":{}})", t::formato_desconhecido},
+      {R"({"app":"quorla","v":1,"messages":[)" + std::string(500, '[') + std::string(500, ']') + "]}", nullptr},
+      {R"({"app":"quorla","v":1,"messages":[)" + std::string(600, '[') + std::string(600, ']') + "]}", t::corrompido},
   };
   for (const auto& c : casos) {
     auto r = ler_documento(c.texto);

@@ -1,0 +1,241 @@
+// importar_historico of a large phone-history package served from loopback, phase by phase, against a
+// baseline of the same bytes decrypted and inflated plus the same rows inserted with prepared statements in
+// one transaction.
+//   bench_importar_historico [mensagens (padrão 200000)] [conversas (padrão 500)]
+#include <sodium.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apoio/app_de_teste.h"
+#include "apoio/despacho.h"
+#include "apoio/pacote_de_teste.h"
+#include "apoio/servidor_http.h"
+#include "banco/conexao.h"
+#include "banco/historico.h"
+#include "lib/despachante.h"
+
+using namespace quorla;
+using Relogio = std::chrono::steady_clock;
+
+namespace {
+
+double ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms_desde(Relogio::time_point t) { return ms(Relogio::now() - t); }
+
+// VmRSS / VmHWM of this process in MiB; writing 5 to clear_refs resets the peak.
+long memoria_mib(const char* campo) {
+  std::ifstream f("/proc/self/status");
+  std::string linha;
+  while (std::getline(f, linha))
+    if (linha.rfind(campo, 0) == 0) return std::atol(linha.c_str() + std::strlen(campo)) / 1024;
+  return -1;
+}
+void zerar_pico() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::string instante(int64_t n) {
+  char b[40];
+  std::snprintf(b, sizeof b, "2025-%02lld-%02lldT%02lld:%02lld:%02lld.000Z", (long long)(1 + n / 2419200 % 12),
+                (long long)(1 + n / 86400 % 28), (long long)(n / 3600 % 24), (long long)(n / 60 % 60),
+                (long long)(n % 60));
+  return b;
+}
+
+// One message as the phone writes it: the store's form, with its key.
+Json mensagem(int64_t id, int64_t conversas) {
+  const std::string conversa = "c" + std::to_string(id % conversas);
+  const std::string remetente = id % 3 ? "u" + std::to_string(id % 50) : "eu";
+  std::string conteudo = "Mensagem antiga número " + std::to_string(id) +
+                         ": combinamos na praça às sete, leve o livro e o guarda-chuva.";
+  return {{"key", "p:P" + std::to_string(id)},
+          {"id", id},
+          {"publicId", "P" + std::to_string(id)},
+          {"clientMessageId", "cm-" + std::to_string(id)},
+          {"conversationId", conversa},
+          {"senderId", remetente},
+          {"senderName", "Pessoa " + remetente},
+          {"senderAvatarUrl", nullptr},
+          {"type", "TEXT"},
+          {"content", conteudo},
+          {"replyToMessageId", nullptr},
+          {"replyTo", nullptr},
+          {"forwardedFromMessageId", nullptr},
+          {"attachments", Json::array()},
+          {"localAttachments", Json::array()},
+          {"reactions", Json::array()},
+          {"isFavorite", false},
+          {"hidden", false},
+          {"localStatus", nullptr},
+          {"createdAt", instante(id)},
+          {"editedAt", nullptr},
+          {"deletedAt", nullptr},
+          {"updatedAt", instante(id)}};
+}
+
+std::string documento(int64_t mensagens, int64_t conversas) {
+  std::string d = R"({"v":1,"app":"quorla","userId":"eu","users":[)";
+  for (int i = 0; i < 50; ++i) {
+    if (i) d += ',';
+    d += escrever_json({{"id", "u" + std::to_string(i)}, {"name", "Pessoa u" + std::to_string(i)}});
+  }
+  d += R"(],"conversations":[)";
+  for (int64_t i = 0; i < conversas; ++i) {
+    if (i) d += ',';
+    d += escrever_json({{"id", "c" + std::to_string(i)},
+                        {"type", i % 3 ? "DIRECT" : "GROUP"},
+                        {"title", "Conversa " + std::to_string(i)},
+                        {"createdAt", instante(0)},
+                        {"updatedAt", instante(0)},
+                        {"members", Json::array({{{"userId", "eu"}}, {{"userId", "u" + std::to_string(i % 50)}}})}});
+  }
+  d += R"(],"messages":[)";
+  for (int64_t id = 1; id <= mensagens; ++id) {
+    if (id > 1) d += ',';
+    d += escrever_json(mensagem(id, conversas));
+  }
+  d += "]}";
+  return d;
+}
+
+void exigir(bool ok, const std::string& onde) {
+  if (!ok) {
+    std::fprintf(stderr, "falhou: %s\n", onde.c_str());
+    std::exit(1);
+  }
+}
+
+// The baseline: decrypt and inflate with the libraries directly, then insert the rows (prepared
+// beforehand) with one prepared statement in one immediate transaction.
+struct Linha {
+  std::string chave, publico, cliente, conversa, remetente, conteudo, criada, data;
+  int64_t id;
+};
+
+double linha_de_base(const std::string& pacote, const testes::ChaveDeTeste& chave, banco::Conexao& c,
+                     const std::vector<Linha>& linhas, double& decifrar, double& inflar, double& inserir) {
+  auto inicio = Relogio::now();
+  std::string claro(pacote.size() - 44, '\0');
+  unsigned long long n = 0;
+  exigir(crypto_aead_xchacha20poly1305_ietf_decrypt(
+             reinterpret_cast<unsigned char*>(claro.data()), &n, nullptr,
+             reinterpret_cast<const unsigned char*>(pacote.data() + 28), pacote.size() - 28, nullptr, 0,
+             reinterpret_cast<const unsigned char*>(pacote.data() + 4), chave.data()) == 0,
+         "decifrar");
+  claro.resize(n);
+  decifrar = ms_desde(inicio);
+
+  auto t = Relogio::now();
+  std::string texto(claro.size() * 4, '\0');
+  z_stream z{};
+  inflateInit2(&z, 16 + MAX_WBITS);
+  z.next_in = reinterpret_cast<Bytef*>(claro.data());
+  z.avail_in = uInt(claro.size());
+  int r = Z_OK;
+  size_t escritos = 0;
+  while (r != Z_STREAM_END) {
+    if (escritos == texto.size()) texto.resize(texto.size() * 2);
+    z.next_out = reinterpret_cast<Bytef*>(texto.data() + escritos);
+    z.avail_out = uInt(texto.size() - escritos);
+    uInt antes = z.avail_out;
+    r = inflate(&z, Z_NO_FLUSH);
+    escritos += antes - z.avail_out;
+    exigir(r == Z_OK || r == Z_STREAM_END, "inflate");
+  }
+  inflateEnd(&z);
+  texto.resize(escritos);
+  inflar = ms_desde(t);
+
+  t = Relogio::now();
+  exigir(c.executar_lote("BEGIN IMMEDIATE").ok(), "BEGIN");
+  {
+    auto d = c.preparar(
+        "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
+        "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'TEXT', ?7, ?8, ?8, NULL, NULL, 0, 0, ?9)");
+    exigir(d.ok(), "preparar");
+    for (const auto& l : linhas) {
+      d->ligar(1, l.chave).ligar(2, l.id).ligar(3, l.publico).ligar(4, l.cliente).ligar(5, l.conversa)
+          .ligar(6, l.remetente).ligar(7, l.conteudo).ligar(8, l.criada).ligar(9, l.data);
+      exigir(d->executar().ok(), "inserir");
+      d->reiniciar();
+    }
+  }
+  exigir(c.executar_lote("COMMIT").ok(), "COMMIT");
+  inserir = ms_desde(t);
+  return ms_desde(inicio);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int64_t total = argc > 1 ? std::atoll(argv[1]) : 200000;
+  const int64_t conversas = argc > 2 ? std::atoll(argv[2]) : 500;
+
+  testes::AppDeTeste app;
+  Estado estado;
+  Contexto ctx{app, estado, Tarefas::compartilhadas()};
+  exigir(testes::chamar(ctx, "banco_abrir", R"({"usuario":"eu"})").ok, "banco_abrir");
+
+  auto t = Relogio::now();
+  auto chave = testes::chave_aleatoria();
+  std::string pacote;
+  size_t tamanho_json = 0;
+  {
+    std::string doc = documento(total, conversas);
+    tamanho_json = doc.size();
+    pacote = testes::pacote(doc, chave);
+  }
+  std::printf("pacote: %lld mensagens em %lld conversas, JSON %.1f MB, pacote %.1f MB (gerado em %.0f ms)\n",
+              (long long)total, (long long)conversas, tamanho_json / 1e6, pacote.size() / 1e6, ms_desde(t));
+
+  testes::ServidorHttp servidor;
+  auto resposta = testes::ServidorHttp::Resposta::texto(200, "", "application/octet-stream");
+  resposta.corpo_compartilhado = std::make_shared<const std::string>(pacote);
+  servidor.servir("/pacote", resposta);
+
+  long rss_antes = memoria_mib("VmRSS:");
+  zerar_pico();
+  banco::historico::Medicoes m;
+  t = Relogio::now();
+  auto r = banco::historico::importar(estado, testes::chave_em_texto(chave), servidor.url("/pacote"), "eu",
+                                      banco::historico::Limites{}, &m);
+  double total_ms = ms_desde(t);
+  long pico = memoria_mib("VmHWM:");
+  exigir(r.ok(), r.ok() ? "" : r.erro());
+  std::printf("importar_historico: %s\n", r->json.c_str());
+  std::printf("  download      %8.1f ms\n", ms(m.download));
+  std::printf("  decifrar      %8.1f ms\n", ms(m.decifrar));
+  std::printf("  descomprimir  %8.1f ms\n", ms(m.descomprimir));
+  std::printf("  interpretar   %8.1f ms\n", ms(m.interpretar));
+  std::printf("  transação     %8.1f ms\n", ms(m.transacao));
+  std::printf("  total         %8.1f ms\n", total_ms);
+  std::printf("  trava do banco mantida %.1f ms = %.0f %% do total (alvo <= 60 %%)\n", ms(m.trava),
+              100.0 * ms(m.trava) / total_ms);
+  std::printf("  memória residente: %ld MiB antes, pico %ld MiB durante (+%ld MiB)\n", rss_antes, pico,
+              pico - rss_antes);
+
+  // Baseline on a second account's fresh store.
+  std::vector<Linha> linhas;
+  linhas.reserve(size_t(total));
+  for (int64_t id = 1; id <= total; ++id) {
+    Json msg = mensagem(id, conversas);
+    linhas.push_back({msg["key"], msg["publicId"], msg["clientMessageId"], msg["conversationId"], msg["senderId"],
+                      msg["content"], msg["createdAt"], escrever_json(msg), id});
+  }
+  exigir(testes::chamar(ctx, "banco_abrir", R"({"usuario":"base"})").ok, "banco_abrir base");
+  double decifrar = 0, inflar = 0, inserir = 0, base = 0;
+  {
+    auto g = estado.banco.travar();
+    base = linha_de_base(pacote, chave, **g, linhas, decifrar, inflar, inserir);
+  }
+  std::printf("linha de base: decifrar %.1f ms + descomprimir %.1f ms + inserir %.1f ms = %.1f ms\n", decifrar, inflar,
+              inserir, base);
+  std::printf("razão importar/linha de base: %.2f (alvo <= 1.5)\n", total_ms / base);
+  return 0;
+}
