@@ -154,16 +154,16 @@ double linha_de_base(const std::string& pacote, const testes::ChaveDeTeste& chav
   t = Relogio::now();
   exigir(c.executar_lote("BEGIN IMMEDIATE").ok(), "BEGIN");
   {
-    auto d = c.preparar(
+    const char* sql =
         "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
         "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'TEXT', ?7, ?8, ?8, NULL, NULL, 0, 0, ?9)");
-    exigir(d.ok(), "preparar");
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'TEXT', ?7, ?8, ?8, NULL, NULL, 0, 0, ?9)";
     for (const auto& l : linhas) {
+      auto d = c.preparar(sql);  // the cached statement, reset when d goes
+      exigir(d.ok(), "preparar");
       d->ligar(1, l.chave).ligar(2, l.id).ligar(3, l.publico).ligar(4, l.cliente).ligar(5, l.conversa)
           .ligar(6, l.remetente).ligar(7, l.conteudo).ligar(8, l.criada).ligar(9, l.data);
       exigir(d->executar().ok(), "inserir");
-      d->reiniciar();
     }
   }
   exigir(c.executar_lote("COMMIT").ok(), "COMMIT");
