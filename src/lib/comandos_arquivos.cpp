@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "lib/arquivo_inteiro.h"
 #include "lib/baixar_bytes.h"
 #include "lib/disco.h"
 #include "lib/nome_seguro.h"
@@ -53,7 +54,7 @@ Feito gravar_por_inteiro(const fs::path& alvo, Escrever escrever) {
 }
 
 Feito escrever_texto(const fs::path& caminho, const std::string& bytes) {
-  return disco::escrever(caminho, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return gravar_arquivo_inteiro(caminho, bytes);
 }
 
 // The first free name "base (n).ext" for n = 2..9999, else the name itself (then replaced).

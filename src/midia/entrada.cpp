@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "lib/arquivo_inteiro.h"
 #include "lib/disco.h"
 #include "midia/comandos.h"
 #include "midia/pasta.h"
@@ -49,7 +50,8 @@ Saida midia_receber(Aplicativo& app, Estado& estado, const Argumentos& argumento
   if (!alvo) return falha(texto_invalido);
 
   midia::registrar_provisorio(*pasta, *id);
-  auto escrito = disco::escrever(*alvo, corpo->bytes);
+  auto escrito = gravar_arquivo_inteiro(
+      *alvo, std::string_view(reinterpret_cast<const char*>(corpo->bytes.data()), corpo->bytes.size()));
   if (!escrito) return falha("Não deu para gravar o arquivo: " + escrito.erro());
   return Resposta(Json(static_cast<uint64_t>(corpo->bytes.size())));
 }

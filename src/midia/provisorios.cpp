@@ -1,6 +1,6 @@
 #include "midia/provisorios.h"
 
-#include "lib/disco.h"
+#include "lib/arquivo_inteiro.h"
 #include "lib/json.h"
 #include "midia/pasta.h"
 
@@ -17,10 +17,10 @@ std::mutex& trava_provisorios() {
 }
 
 Provisorios ler_provisorios(const std::filesystem::path& pasta) {
-  auto bytes = disco::ler(arquivo(pasta));
-  if (!bytes) return {};
+  auto texto = ler_arquivo_inteiro(arquivo(pasta));
+  if (!texto) return {};
   // The parser refuses invalid UTF-8 and trailing text; a repeated key keeps its last value.
-  auto v = ler_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto v = ler_json(*texto);
   if (!v || !v->is_object()) return {};
   Provisorios p;
   for (const auto& [chave, valor] : v->items()) {
@@ -34,8 +34,7 @@ Provisorios ler_provisorios(const std::filesystem::path& pasta) {
 void gravar_provisorios(const std::filesystem::path& pasta, const Provisorios& p) {
   Json o = Json::object();
   for (const auto& [id, quando] : p) o[id] = quando;
-  const std::string texto = escrever_json(o);
-  (void)disco::escrever(arquivo(pasta), reinterpret_cast<const unsigned char*>(texto.data()), texto.size());
+  (void)gravar_arquivo_inteiro(arquivo(pasta), escrever_json(o));
 }
 
 void registrar_provisorio(const std::filesystem::path& pasta, const std::string& id) {

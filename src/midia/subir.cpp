@@ -1,6 +1,6 @@
 // midia_subir: sends one cached file to a pre-signed upload address with exactly the method, headers and
 // body given (a pre-signed request fails its signature when anything is added).
-#include "lib/disco.h"
+#include "lib/arquivo_inteiro.h"
 #include "lib/http.h"
 #include "midia/comandos.h"
 #include "midia/pasta.h"
@@ -58,7 +58,7 @@ Saida midia_subir(Aplicativo& app, Estado& estado, const std::string& id, const 
   if (!pasta) return pasta.falha();
   auto arquivo = midia::caminho_da_midia(*pasta, id, mime, miniatura);
   if (!arquivo) return falha("Arquivo inválido");
-  auto bytes = disco::ler(*arquivo);
+  auto bytes = ler_arquivo_inteiro(*arquivo);
   if (!bytes) return falha("O arquivo não está mais neste computador.");
 
   http::Pedido pedido;
@@ -72,7 +72,7 @@ Saida midia_subir(Aplicativo& app, Estado& estado, const std::string& id, const 
   }
   // The HTTP client sends "Accept: */*" of its own accord; an empty value removes it.
   if (!deu_accept) pedido.cabecalhos.push_back({"Accept", ""});
-  pedido.corpo = http::corpo_de_texto(std::string(bytes->begin(), bytes->end()));
+  pedido.corpo = http::corpo_de_texto(std::move(*bytes));
 
   http::Receptor receptor;
   receptor.ao_comecar = [](const http::Resposta&, std::optional<uint64_t>) -> Feito { return falha(corpo_ignorado); };
