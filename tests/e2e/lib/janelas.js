@@ -1,0 +1,51 @@
+// The application's windows as the X server sees them, and the application started directly (not through
+// WebDriver) so that its exit code can be read.
+import { execFileSync, spawn } from "node:child_process";
+import { executavel } from "./ambiente.js";
+
+// Ids of the mapped top-level windows titled exactly `titulo`.
+export function janelasVisiveis(ambiente, titulo = "Quorla") {
+  try {
+    const saida = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${titulo}$`], {
+      env: ambiente.env,
+      encoding: "utf8",
+    });
+    return saida.split("\n").filter(Boolean);
+  } catch {
+    return []; // xdotool answers 1 when nothing matches
+  }
+}
+
+// A close request through the window manager (its Alt+F4 binding), as a user closing the window.
+export function pedirFechamento(ambiente, janela) {
+  execFileSync("xdotool", ["windowactivate", "--sync", janela, "key", "--clearmodifiers", "alt+F4"], {
+    env: ambiente.env,
+  });
+}
+
+export async function esperarQue(condicao, ms = 15000, nome = "condição") {
+  const inicio = Date.now();
+  for (;;) {
+    const v = await condicao();
+    if (v) return v;
+    if (Date.now() - inicio > ms) throw new Error(`${nome}: não aconteceu em ${ms} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// Starts the executable in the private desktop. `saida` resolves with the exit code (or the signal name).
+export function iniciarDireto(ambiente, args = []) {
+  const processo = spawn(executavel, args, { env: ambiente.env, stdio: ["ignore", "ignore", "pipe"] });
+  let erros = "";
+  processo.stderr.on("data", (d) => (erros += d));
+  const saida = new Promise((resolve) => processo.on("exit", (codigo, sinal) => resolve(codigo ?? sinal)));
+  return {
+    processo,
+    saida,
+    erros: () => erros,
+    terminou: () => processo.exitCode !== null || processo.signalCode !== null,
+    parar() {
+      if (processo.exitCode === null) processo.kill("SIGTERM");
+    },
+  };
+}
