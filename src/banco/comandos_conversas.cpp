@@ -3,6 +3,7 @@
 #include "banco/comandos.h"
 #include "banco/conversas.h"
 #include "banco/mensagens.h"
+#include "banco/objeto_json.h"
 
 namespace quorla::comandos {
 
@@ -10,29 +11,26 @@ using banco::Conexao;
 
 Saida conversas(Estado& estado) {
   return banco::com_banco(estado, [](Conexao& c) -> Saida {
-    static const std::string sql = std::string("SELECT ") + banco::colunas_da_conversa +
-                                   " FROM conversations ORDER BY is_pinned DESC, last_activity_at DESC";
+    // The rows in list order, each with the row of its last message (the look-up by key, as a join).
+    static const std::string sql =
+        "SELECT c.id, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, "
+        "c.delivered_up_to_id, c.read_up_to_id, c.last_activity_at, c.last_message_key, c.left_at, c.data, "
+        "m.data, m.local_status, m.hidden, m.is_favorite FROM conversations c "
+        "LEFT JOIN messages m ON m.key = c.last_message_key ORDER BY c.is_pinned DESC, c.last_activity_at DESC";
     auto d = c.preparar(sql);
     if (!d) return d.falha();
-    Json lista = Json::array();
-    for (;;) {
+    std::string lista = "[";
+    for (bool primeira = true;; primeira = false) {
       auto passo = d->passo();
       if (!passo) return passo.falha();
       if (!*passo) break;
-      auto linha = banco::ler_linha_da_conversa(*d);
-      if (!linha) return linha.falha();
-      Json entrada = banco::conversa_em_json(*linha);
-      Json ultima;
-      if (linha->last_message_key) {
-        auto m = banco::mensagem_por_chave(c, *linha->last_message_key);
-        if (!m) return m.falha();
-        if (*m) ultima = std::move(**m);
-      }
-      entrada["lastLocal"] = std::move(ultima);
-      entrada["lastActivityAt"] = linha->last_activity_at;
-      lista.push_back(std::move(entrada));
+      if (!primeira) lista += ',';
+      QUORLA_TENTAR(banco::escrever_entrada_da_lista(lista, *d));
     }
-    return Resposta(lista);
+    lista += ']';
+    Resposta r;
+    r.json = std::move(lista);
+    return r;
   });
 }
 

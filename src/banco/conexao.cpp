@@ -76,6 +76,12 @@ Feito Declaracao::executar() {
   }
 }
 
+void Declaracao::reiniciar() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  erro_de_ligacao_.clear();
+}
+
 bool Declaracao::nula(int coluna) const { return sqlite3_column_type(stmt_, coluna) == SQLITE_NULL; }
 
 Falha Declaracao::tipo_invalido(int coluna, const char* esperado) const {
@@ -86,10 +92,16 @@ Falha Declaracao::tipo_invalido(int coluna, const char* esperado) const {
                std::to_string(coluna) + " (" + (nome ? nome : "?") + "), esperado " + esperado);
 }
 
-Resultado<std::string> Declaracao::texto(int coluna) const {
+Resultado<std::string_view> Declaracao::texto_vista(int coluna) const {
   if (sqlite3_column_type(stmt_, coluna) != SQLITE_TEXT) return tipo_invalido(coluna, "TEXT");
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, coluna));
-  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, coluna)));
+  return std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, coluna)));
+}
+
+Resultado<std::string> Declaracao::texto(int coluna) const {
+  auto v = texto_vista(coluna);
+  if (!v) return v.falha();
+  return std::string(*v);
 }
 
 Resultado<std::optional<std::string>> Declaracao::texto_opcional(int coluna) const {

@@ -50,10 +50,14 @@ class Declaracao {
   Resultado<bool> passo();
   // Steps to the end, for statements that return no rows.
   Feito executar();
+  // Ready to run again: reset, bindings cleared.
+  void reiniciar();
 
   // Column readers, numbered from 0. A column of another storage class fails with a text that names it.
   bool nula(int coluna) const;
   Resultado<std::string> texto(int coluna) const;
+  // The text without a copy: valid until the next passo(), reiniciar() or destruction.
+  Resultado<std::string_view> texto_vista(int coluna) const;
   Resultado<std::optional<std::string>> texto_opcional(int coluna) const;
   Resultado<int64_t> inteiro(int coluna) const;
   Resultado<std::optional<int64_t>> inteiro_opcional(int coluna) const;

@@ -5,6 +5,7 @@
 #include "banco/ingestao.h"
 #include "banco/json_leitura.h"
 #include "banco/mensagens.h"
+#include "banco/objeto_json.h"
 #include "banco/usuarios.h"
 
 namespace quorla::banco {
@@ -24,7 +25,9 @@ Feito regravar(Conexao& c, const LinhaDeConversa& linha, Json conversa, const st
 bool mesma_chave(const Json& a, const Json& b) { return texto_de(a, "key") == texto_de(b, "key"); }
 }  // namespace
 
-Resultado<LinhaDeConversa> ler_linha_da_conversa(const Declaracao& d) {
+namespace {
+// Every column but data.
+Resultado<LinhaDeConversa> ler_colunas(const Declaracao& d) {
   LinhaDeConversa l;
   auto id = d.texto(0);
   if (!id) return id.falha();
@@ -53,10 +56,65 @@ Resultado<LinhaDeConversa> ler_linha_da_conversa(const Declaracao& d) {
   auto saida = d.texto_opcional(10);
   if (!saida) return saida.falha();
   l.left_at = std::move(*saida);
+  return l;
+}
+
+void escrever_conversa(std::string& saida, const LinhaDeConversa& l, std::string_view data,
+                       std::vector<Substituicao> extras) {
+  auto inteiro_ou_nulo = [](const std::optional<int64_t>& v) { return v ? std::to_string(*v) : std::string("null"); };
+  auto logico = [](bool b) { return std::string(b ? "true" : "false"); };
+  thread_local std::vector<MembroDeTopo> membros;
+  if (membros_de_topo(data, membros)) {
+    std::vector<Substituicao> subs = {
+        {"deliveredUpToId", inteiro_ou_nulo(l.delivered_up_to_id)},
+        {"isArchived", logico(l.is_archived)},
+        {"isMuted", logico(l.is_muted)},
+        {"isPinned", logico(l.is_pinned)},
+        {"lastReadMessageId", inteiro_ou_nulo(l.last_read_message_id)},
+        {"leftAt", l.left_at ? como_texto_json(*l.left_at) : "null"},
+        {"readUpToId", inteiro_ou_nulo(l.read_up_to_id)},
+        {"unreadCount", std::to_string(l.unread_count)},
+    };
+    for (auto& e : extras) subs.push_back(std::move(e));
+    std::sort(subs.begin(), subs.end(), [](const auto& a, const auto& b) { return a.chave < b.chave; });
+    escrever_com_membros(saida, membros, subs);
+    return;
+  }
+  LinhaDeConversa com_data = l;
+  com_data.data = std::string(data);
+  Json o = conversa_em_json(com_data);
+  for (const auto& e : extras) o[std::string(e.chave)] = Json::parse(e.valor);
+  saida += escrever_json(o);
+}
+}  // namespace
+
+Resultado<LinhaDeConversa> ler_linha_da_conversa(const Declaracao& d) {
+  auto l = ler_colunas(d);
+  if (!l) return l.falha();
   auto data = d.texto(11);
   if (!data) return data.falha();
-  l.data = std::move(*data);
+  l->data = std::move(*data);
   return l;
+}
+
+std::string texto_da_conversa(const LinhaDeConversa& l, std::vector<Substituicao> extras) {
+  std::string s;
+  escrever_conversa(s, l, l.data, std::move(extras));
+  return s;
+}
+
+Feito escrever_entrada_da_lista(std::string& saida, const Declaracao& d) {
+  auto l = ler_colunas(d);
+  if (!l) return l.falha();
+  auto data = d.texto_vista(11);
+  if (!data) return data.falha();
+  std::string ultima = "null";
+  if (!d.nula(12)) {
+    ultima.clear();
+    QUORLA_TENTAR(escrever_linha_da_mensagem(ultima, d, 12));
+  }
+  escrever_conversa(saida, *l, *data, {{"lastActivityAt", como_texto_json(l->last_activity_at)}, {"lastLocal", std::move(ultima)}});
+  return feito();
 }
 
 Resultado<std::optional<LinhaDeConversa>> conversa_por_id(Conexao& c, std::string_view id) {
@@ -194,29 +252,94 @@ Feito aplicar_conversas(Conexao& c, const std::vector<Json>& lista) {
 }
 
 Feito atualizar_conversa(Conexao& c, const Json& m, bool soma_uma_nao_lida) {
-  auto guardada = conversa_por_id(c, texto_de(m, "conversationId").value_or(""));
-  if (!guardada) return guardada.falha();
-  if (!*guardada) return feito();
-  const LinhaDeConversa& linha = **guardada;
+  ConversasDoLote lote(c);
+  QUORLA_TENTAR(lote.atualizar(m, soma_uma_nao_lida));
+  return lote.gravar();
+}
+
+Resultado<ConversasDoLote::Atual*> ConversasDoLote::carregar(const std::string& id) {
+  auto it = conversas_.find(id);
+  if (it == conversas_.end()) {
+    auto guardada = conversa_por_id(c_, id);
+    if (!guardada) return guardada.falha();
+    std::optional<Atual> atual;
+    if (*guardada) {
+      atual.emplace();
+      atual->linha = std::move(**guardada);
+      atual->json = conversa_em_json(atual->linha);
+      atual->json["id"] = atual->linha.id;  // the row's id stands (see regravar)
+      atual->linha.data.clear();
+    }
+    it = conversas_.emplace(id, std::move(atual)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+Resultado<const LinhaDeConversa*> ConversasDoLote::linha(const std::string& id) {
+  auto a = carregar(id);
+  if (!a) return a.falha();
+  return *a ? &(*a)->linha : nullptr;
+}
+
+Feito ConversasDoLote::atualizar(const Json& m, bool soma_uma_nao_lida) {
+  auto carregada = carregar(texto_de(m, "conversationId").value_or(""));
+  if (!carregada) return carregada.falha();
+  if (!*carregada) return feito();
+  Atual& a = **carregada;
+  LinhaDeConversa& linha = a.linha;
 
   bool e_a_ultima = true;
   if (linha.last_message_key) {
-    auto atual = mensagem_por_chave(c, *linha.last_message_key);
-    if (!atual) return atual.falha();
-    if (*atual) e_a_ultima = mesma_chave(**atual, m) || ordem_das_mensagens(**atual, m) <= 0;
+    if (!a.ultima_lida) {
+      auto atual = mensagem_por_chave(c_, *linha.last_message_key);
+      if (!atual) return atual.falha();
+      a.ultima = std::move(*atual);
+      a.ultima_lida = true;
+    }
+    if (a.ultima) e_a_ultima = mesma_chave(*a.ultima, m) || ordem_das_mensagens(*a.ultima, m) <= 0;
   }
 
-  Json conversa = conversa_em_json(linha);
+  Json& conversa = a.json;
   if (soma_uma_nao_lida) conversa["unreadCount"] = linha.unread_count + 1;
-  std::optional<std::string> chave = linha.last_message_key;
-  std::string atividade = linha.last_activity_at;
   if (e_a_ultima) {
-    chave = texto_de(m, "key");
-    atividade = maior_texto(texto_de(m, "createdAt").value_or(""), linha.last_activity_at);
+    linha.last_message_key = texto_de(m, "key");
+    linha.last_activity_at = maior_texto(texto_de(m, "createdAt").value_or(""), linha.last_activity_at);
+    a.ultima = m;
+    a.ultima_lida = true;
   }
   conversa["updatedAt"] =
       maior_texto(texto_de(conversa, "updatedAt").value_or(""), texto_de(m, "updatedAt").value_or(""));
-  return regravar(c, linha, std::move(conversa), chave, atividade);
+
+  // What gravar_conversa would store and a later read give back.
+  auto nao_lidas = inteiro_de(conversa, "unreadCount");
+  linha.is_pinned = verdadeiro(conversa, "isPinned");
+  linha.is_archived = verdadeiro(conversa, "isArchived");
+  linha.is_muted = verdadeiro(conversa, "isMuted");
+  linha.unread_count = nao_lidas && *nao_lidas > 0 ? *nao_lidas : 0;
+  linha.last_read_message_id = inteiro_de(conversa, "lastReadMessageId");
+  linha.delivered_up_to_id = inteiro_de(conversa, "deliveredUpToId");
+  linha.read_up_to_id = inteiro_de(conversa, "readUpToId");
+  linha.left_at = texto_de(conversa, "leftAt");
+  conversa["lastMessage"] = nullptr;
+  conversa["isPinned"] = linha.is_pinned;
+  conversa["isArchived"] = linha.is_archived;
+  conversa["isMuted"] = linha.is_muted;
+  conversa["unreadCount"] = linha.unread_count;
+  conversa["lastReadMessageId"] = marca(linha.last_read_message_id);
+  conversa["deliveredUpToId"] = marca(linha.delivered_up_to_id);
+  conversa["readUpToId"] = marca(linha.read_up_to_id);
+  conversa["leftAt"] = linha.left_at ? Json(*linha.left_at) : Json();
+  a.alterada = true;
+  return feito();
+}
+
+Feito ConversasDoLote::gravar() {
+  for (auto& [id, a] : conversas_) {
+    if (!a || !a->alterada) continue;
+    QUORLA_TENTAR(gravar_conversa(c_, a->json, a->linha.last_message_key, a->linha.last_activity_at));
+    a->alterada = false;
+  }
+  return feito();
 }
 
 Feito recompor_conversa(Conexao& c, std::string_view id) {

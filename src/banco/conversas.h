@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "banco/conexao.h"
+#include "banco/objeto_json.h"
 #include "lib/json.h"
 #include "lib/resultado.h"
 
@@ -44,6 +46,14 @@ Resultado<std::optional<LinhaDeConversa>> conversa_por_id(Conexao& conexao, std:
 // marks and "leftAt" in place of its own.
 Json conversa_em_json(const LinhaDeConversa& linha);
 
+// The text of conversa_em_json(linha) with `extras` (sorted, distinct, none of the row's own column
+// members) added, spliced from the stored text when it can be (see objeto_json.h).
+std::string texto_da_conversa(const LinhaDeConversa& linha, std::vector<Substituicao> extras);
+
+// Appends the list entry (`conversas`) of the current row of a query that reads colunas_da_conversa and,
+// from column 12 on, colunas_da_mensagem of the row's last message (NULL when there is none).
+Feito escrever_entrada_da_lista(std::string& saida, const Declaracao& linha);
+
 // Upserts every column from the object (absent members reset their columns) plus the caller's last
 // message key and last activity; `data` keeps the object with "lastMessage": null.
 Feito gravar_conversa(Conexao& conexao, const Json& conversa, const std::optional<std::string>& chave_da_ultima,
@@ -59,6 +69,34 @@ Feito aplicar_conversas(Conexao& conexao, const std::vector<Json>& lista);
 // when it is the newest, adds one unread when asked, raises "updatedAt". An unknown conversation is left
 // alone.
 Feito atualizar_conversa(Conexao& conexao, const Json& mensagem, bool soma_uma_nao_lida);
+
+// The conversations that a batch of stored messages brings up to date, kept in memory and written once
+// each by gravar(): the rows end exactly as one atualizar_conversa per message, in the same order, would
+// leave them. Nothing else may write those conversation rows between the first look-up and gravar().
+class ConversasDoLote {
+ public:
+  explicit ConversasDoLote(Conexao& conexao) : c_(conexao) {}
+
+  // The row as it stands after the updates so far (data aside); null when the conversation is not stored.
+  Resultado<const LinhaDeConversa*> linha(const std::string& id);
+  // atualizar_conversa on that state.
+  Feito atualizar(const Json& mensagem, bool soma_uma_nao_lida);
+  // Writes every conversation that changed.
+  Feito gravar();
+
+ private:
+  struct Atual {
+    LinhaDeConversa linha;         // the columns as written so far
+    Json json;                     // the conversation as it would read back
+    std::optional<Json> ultima;    // the message under linha.last_message_key, once looked up
+    bool ultima_lida = false;
+    bool alterada = false;
+  };
+  Resultado<Atual*> carregar(const std::string& id);
+
+  Conexao& c_;
+  std::map<std::string, std::optional<Atual>> conversas_;
+};
 
 // After messages were deleted or hidden: the last message becomes the newest visible one; counts, marks
 // and activity stay.

@@ -1,5 +1,6 @@
 #include "banco/ingestao.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -9,31 +10,38 @@
 #include "banco/conversas.h"
 #include "banco/json_leitura.h"
 #include "banco/mensagens.h"
+#include "banco/objeto_json.h"
 #include "banco/usuarios.h"
 
 namespace quorla::banco {
 
 namespace {
 
+// Members compared as JSON values, an absent one counting as `padrao`.
+bool iguais(const Json* a, const Json* b, const Json& padrao) { return (a ? *a : padrao) == (b ? *b : padrao); }
+
+size_t tamanho_da_lista(const Json& v, std::string_view nome) {
+  const Json* m = membro(v, nome);
+  return m && m->is_array() ? m->size() : 0;
+}
+
 // Whether an incoming copy differs from the stored one in what the service may change.
 bool difere(const Json& guardada, const Json& entrada) {
+  static const Json nulo = Json();
+  static const Json vazia = Json::array();
   const bool purgada = verdadeiro(entrada, "purged");
   const bool apagada = presente(entrada, "deletedAt");
-  auto valor = [](const Json& v, const char* k, Json padrao) {
-    const Json* m = membro(v, k);
-    return m ? *m : padrao;
-  };
   if (inteiro_de(guardada, "id") != inteiro_de(entrada, "id")) return true;
   if (texto_de(guardada, "updatedAt") != texto_de(entrada, "updatedAt")) return true;
-  if (!purgada && valor(guardada, "content", Json()) != (apagada ? Json() : valor(entrada, "content", Json()))) {
+  if (!purgada && !iguais(membro(guardada, "content"), apagada ? nullptr : membro(entrada, "content"), nulo)) {
     return true;
   }
   if (texto_de(guardada, "editedAt") != texto_de(entrada, "editedAt")) return true;
   if (texto_de(guardada, "deletedAt") != texto_de(entrada, "deletedAt")) return true;
   if (verdadeiro(guardada, "isFavorite") != verdadeiro(entrada, "isFavorite")) return true;
-  const size_t anexos = lista_de(entrada, "attachments").size();
-  if (!purgada && !apagada && anexos > 0 && lista_de(guardada, "attachments").size() != anexos) return true;
-  return valor(guardada, "reactions", Json::array()) != valor(entrada, "reactions", Json::array());
+  const size_t anexos = tamanho_da_lista(entrada, "attachments");
+  if (!purgada && !apagada && anexos > 0 && tamanho_da_lista(guardada, "attachments") != anexos) return true;
+  return !iguais(membro(guardada, "reactions"), membro(entrada, "reactions"), vazia);
 }
 
 bool atualiza(const Json& guardada, const Json& entrada) {
@@ -54,10 +62,65 @@ Feito gravar_com_marca(Conexao& c, const Json& mensagem, bool marcar, const std:
   return gravar_mensagem(c, marcada, antiga);
 }
 
+// The members of a stored row that decide between keeping and updating it, read from the stored text
+// without building the whole document; none when the row is not there or its text needs the document path.
+struct Resumo {
+  Json parcial = Json::object();
+  std::string chave;
+  bool marcada = false;
+};
+
+// A member's value from its (validated) text; plain strings and empty lists without the parser.
+Json valor_simples(std::string_view v) {
+  if (v == "[]") return Json::array();
+  if (v == "null") return Json();
+  if (v.size() >= 2 && v.front() == '"' && v.find('\\') == std::string_view::npos) {
+    return Json(std::string(v.substr(1, v.size() - 2)));
+  }
+  return Json::parse(v.begin(), v.end());
+}
+
+Resultado<std::optional<Resumo>> resumo_por_id(Conexao& c, int64_t id) {
+  auto d = c.preparar("SELECT data, local_status, is_favorite, key FROM messages WHERE id = ?");
+  if (!d) return d.falha();
+  d->ligar(1, id);
+  auto linha = d->passo();
+  if (!linha) return linha.falha();
+  if (!*linha) return std::optional<Resumo>{};
+  auto data = d->texto_vista(0);
+  auto status = d->texto_opcional(1);
+  auto favorita = d->inteiro(2);
+  auto chave = d->texto(3);
+  if (!data || !status || !favorita || !chave) return std::optional<Resumo>{};  // the full read reports it
+  thread_local std::vector<MembroDeTopo> membros;
+  if (!membros_de_topo(*data, membros)) return std::optional<Resumo>{};
+  Resumo r;
+  r.chave = std::move(*chave);
+  for (const auto& m : membros) {
+    static const std::set<std::string_view> usados = {"attachments", "content",   "deletedAt", "editedAt",
+                                                      "id",          "reactions", "updatedAt"};
+    if (m.chave == marca_so_como_ultima) r.marcada = true;
+    if (usados.count(m.chave)) r.parcial[std::string(m.chave)] = valor_simples(m.valor);
+  }
+  r.parcial["localStatus"] = *status ? Json(**status) : Json();
+  r.parcial["isFavorite"] = *favorita == 1;
+  return std::optional<Resumo>(std::move(r));
+}
+
 Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemDaIngestao origem,
-                                        std::vector<Json>& remetentes) {
+                                        bool inalteradas_sem_copia, std::vector<Json>& remetentes) {
   const bool como_ultima = origem == OrigemDaIngestao::ultima_de_conversa;
   if (const Json* r = membro(entrada, "sender"); r && r->is_object() && r->contains("id")) remetentes.push_back(*r);
+
+  // The common repeat: the row found by id has this message's key and the copy changes nothing.
+  if (auto id = inteiro_de(entrada, "id"); id && inalteradas_sem_copia) {
+    auto resumo = resumo_por_id(c, *id);
+    if (!resumo) return resumo.falha();
+    if (*resumo && (*resumo)->chave == chave_da_mensagem(entrada) && !(*resumo)->marcada &&
+        !atualiza((*resumo)->parcial, entrada)) {
+      return MensagemIngerida{Json(), false, false};
+    }
+  }
 
   std::optional<MensagemGuardada> por_id;
   if (auto id = inteiro_de(entrada, "id")) {
@@ -65,9 +128,15 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
     if (!g) return g.falha();
     por_id = std::move(*g);
   }
-  auto g = guardada_por_chave(c, chave_da_mensagem(entrada));
-  if (!g) return g.falha();
-  std::optional<MensagemGuardada> por_chave = std::move(*g);
+  // The copy by key: when the row found by id already has this key, it is that same row.
+  const std::string chave = chave_da_mensagem(entrada);
+  const bool mesma_linha = por_id && por_id->chave == chave;
+  std::optional<MensagemGuardada> por_chave;
+  if (!mesma_linha) {
+    auto g = guardada_por_chave(c, chave);
+    if (!g) return g.falha();
+    por_chave = std::move(*g);
+  }
 
   if (!por_id && !por_chave) {
     Json normalizada = normalizar_mensagem(entrada, nullptr);
@@ -76,11 +145,14 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
   }
 
   MensagemGuardada& guardada = por_id ? *por_id : *por_chave;
+  const bool oculta_pela_chave = mesma_linha ? verdadeiro(por_id->json, "hidden")
+                                             : por_chave && verdadeiro(por_chave->json, "hidden");
   // The key column, not the data text, names the row: a data text that no longer parses must not turn
   // the update into a second row for the same server id.
   std::optional<std::string> duplicada;
   if (por_id && por_chave && por_chave->chave != por_id->chave) duplicada = por_chave->chave;
-  Json base = guardada.json.is_object() ? guardada.json : Json::object();
+  Json& base = guardada.json;
+  if (!base.is_object()) base = Json::object();
   base["key"] = guardada.chave;
 
   // A row so far stored only as a conversation's last message is new to the first batch of messages.
@@ -88,7 +160,7 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
   const bool manter_marca = guardada.so_como_ultima && como_ultima;
 
   if (atualiza(base, entrada)) {
-    if (por_chave && verdadeiro(por_chave->json, "hidden")) base["hidden"] = true;
+    if (oculta_pela_chave) base["hidden"] = true;
     Json normalizada = normalizar_mensagem(entrada, &base);
     if (duplicada) QUORLA_TENTAR(apagar_por_chave(c, *duplicada));
     QUORLA_TENTAR(gravar_com_marca(c, normalizada, manter_marca, guardada.chave));
@@ -99,19 +171,36 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
   return MensagemIngerida{std::move(guardada.json), nova, duplicada.has_value() || nova};
 }
 
+// A page usually repeats the same few senders. Applying a merge patch again after others have been applied
+// leaves what applying it only at its last place leaves, so an earlier copy equal to a later one can go.
+std::vector<Json> sem_repeticoes(std::vector<Json> copias) {
+  std::vector<Json> resultado;
+  std::map<std::string, std::vector<const Json*>> vistas;  // by the id's text, the copies kept
+  for (auto it = copias.rbegin(); it != copias.rend(); ++it) {
+    auto& mesmas = vistas[escrever_json((*it)["id"])];
+    if (std::any_of(mesmas.begin(), mesmas.end(), [&](const Json* j) { return *j == *it; })) continue;
+    mesmas.push_back(&*it);
+  }
+  for (auto& copia : copias) {
+    auto& mesmas = vistas[escrever_json(copia["id"])];
+    if (std::find(mesmas.begin(), mesmas.end(), &copia) != mesmas.end()) resultado.push_back(copia);
+  }
+  return resultado;
+}
+
 }  // namespace
 
 Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(Conexao& c, const std::vector<Json>& mensagens,
-                                                           OrigemDaIngestao origem) {
+                                                           OrigemDaIngestao origem, bool inalteradas_sem_copia) {
   std::vector<MensagemIngerida> itens;
   itens.reserve(mensagens.size());
   std::vector<Json> remetentes;
   for (const auto& m : mensagens) {
-    auto item = ingerir_uma(c, m, origem, remetentes);
+    auto item = ingerir_uma(c, m, origem, inalteradas_sem_copia, remetentes);
     if (!item) return item.falha();
     itens.push_back(std::move(*item));
   }
-  if (!remetentes.empty()) QUORLA_TENTAR(gravar_usuarios(c, remetentes));
+  if (!remetentes.empty()) QUORLA_TENTAR(gravar_usuarios(c, sem_repeticoes(std::move(remetentes))));
   return itens;
 }
 
@@ -137,13 +226,13 @@ struct Decisoes {
   }
 };
 
-Feito decidir(banco::Conexao& c, const banco::MensagemIngerida& item, const Texto& eu, const TextoOpcional& aberta,
-              const Texto& fonte, Decisoes& d) {
+Feito decidir(banco::ConversasDoLote& lote, const banco::MensagemIngerida& item, const Texto& eu,
+              const TextoOpcional& aberta, const Texto& fonte, Decisoes& d) {
   using namespace banco;
   const Json& m = item.guardada;
   const std::string conversa = texto_de(m, "conversationId").value_or("");
   d.conversas.insert(conversa);
-  auto linha = conversa_por_id(c, conversa);
+  auto linha = lote.linha(conversa);
   if (!linha) return linha.falha();
   if (!*linha) {
     d.faltando.insert(conversa);
@@ -163,14 +252,15 @@ Feito decidir(banco::Conexao& c, const banco::MensagemIngerida& item, const Text
 
   // An update that changes only reactions, favourites or the like leaves the conversation alone.
   if (!item.nova && !apagada && !presente(m, "editedAt")) return feito();
-  QUORLA_TENTAR(atualizar_conversa(c, m, nao_lida));
+  const bool silenciada = (*linha)->is_muted;
+  QUORLA_TENTAR(lote.atualizar(m, nao_lida));
 
   if (item.nova && de_outros) {
     if (id) {
       auto [it, novo] = d.entregar.emplace(conversa, *id);
       if (!novo) it->second = std::max(it->second, *id);
     }
-    if (fonte == "socket" && !apagada && !sistema && !(*linha)->is_muted) d.novas.push_back(&m);
+    if (fonte == "socket" && !apagada && !sistema && !silenciada) d.novas.push_back(&m);
   }
   return feito();
 }
@@ -180,12 +270,14 @@ Feito decidir(banco::Conexao& c, const banco::MensagemIngerida& item, const Text
 Saida ingerir(Estado& estado, const std::vector<Json>& msgs, const Texto& eu, const TextoOpcional& aberta,
               const Texto& fonte) {
   return banco::com_banco_em_transacao(estado, [&](banco::Conexao& c) -> Saida {
-    auto itens = banco::ingerir_mensagens(c, msgs);
+    auto itens = banco::ingerir_mensagens(c, msgs, banco::OrigemDaIngestao::mensagens, true);
     if (!itens) return itens.falha();
     Decisoes d;
+    banco::ConversasDoLote lote(c);
     for (const auto& item : *itens) {
-      if (item.alterada) QUORLA_TENTAR(decidir(c, item, eu, aberta, fonte, d));
+      if (item.alterada) QUORLA_TENTAR(decidir(lote, item, eu, aberta, fonte, d));
     }
+    QUORLA_TENTAR(lote.gravar());
     Resposta r;
     r.json = d.em_json();
     return r;

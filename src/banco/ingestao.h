@@ -26,8 +26,10 @@ enum class OrigemDaIngestao {
 
 // One item per message, in input order; the senders are stored as users at the end. Opens no transaction:
 // every caller runs it inside one, which undoes everything on a failure.
+// With `inalteradas_sem_copia`, an item whose row did not change (alterada false) may come with a null
+// `guardada`, sparing the read of a stored copy that the caller does not look at.
 Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(
     Conexao& conexao, const std::vector<Json>& mensagens,
-    OrigemDaIngestao origem = OrigemDaIngestao::mensagens);
+    OrigemDaIngestao origem = OrigemDaIngestao::mensagens, bool inalteradas_sem_copia = false);
 
 }  // namespace quorla::banco

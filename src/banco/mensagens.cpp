@@ -1,6 +1,7 @@
 #include "banco/mensagens.h"
 
 #include "banco/json_leitura.h"
+#include "banco/objeto_json.h"
 
 namespace quorla::banco {
 
@@ -168,21 +169,38 @@ struct Lida {
   bool so_como_ultima = false;
 };
 
-Resultado<Lida> ler_linha(const Declaracao& linha) {
-  auto data = linha.texto(0);
-  if (!data) return data.falha();
-  auto status = linha.texto_opcional(1);
-  if (!status) return status.falha();
-  auto oculta = linha.inteiro(2);
-  if (!oculta) return oculta.falha();
-  auto favorita = linha.inteiro(3);
-  if (!favorita) return favorita.falha();
+struct Colunas {
+  std::string data;
+  std::optional<std::string> status;
+  int64_t oculta;
+  int64_t favorita;
+};
 
-  auto v = ler_json(*data);
+Resultado<Colunas> ler_colunas(const Declaracao& linha, int k) {
+  auto data = linha.texto(k);
+  if (!data) return data.falha();
+  auto status = linha.texto_opcional(k + 1);
+  if (!status) return status.falha();
+  auto oculta = linha.inteiro(k + 2);
+  if (!oculta) return oculta.falha();
+  auto favorita = linha.inteiro(k + 3);
+  if (!favorita) return favorita.falha();
+  return Colunas{std::move(*data), std::move(*status), *oculta, *favorita};
+}
+
+Resultado<Lida> ler_linha(const Declaracao& linha, int k = 0) {
+  auto colunas = ler_colunas(linha, k);
+  if (!colunas) return colunas.falha();
+  auto& data = colunas->data;
+  auto& status = colunas->status;
+  auto* oculta = &colunas->oculta;
+  auto* favorita = &colunas->favorita;
+
+  auto v = ler_json(data);
   Lida l{v ? std::move(*v) : Json::object()};
   if (l.json.is_object()) {
     l.so_como_ultima = l.json.erase(marca_so_como_ultima) > 0;
-    l.json["localStatus"] = *status ? Json(**status) : Json();
+    l.json["localStatus"] = status ? Json(*status) : Json();
     l.json["hidden"] = *oculta == 1;
     l.json["isFavorite"] = *favorita == 1;
   }
@@ -220,10 +238,40 @@ const std::string sql_por_chave = std::string("SELECT ") + colunas_da_mensagem +
 
 }  // namespace
 
-Resultado<Json> ler_linha_da_mensagem(const Declaracao& linha) {
-  auto l = ler_linha(linha);
+Resultado<Json> ler_linha_da_mensagem(const Declaracao& linha, int primeira_coluna) {
+  auto l = ler_linha(linha, primeira_coluna);
   if (!l) return l.falha();
   return std::move(l->json);
+}
+
+Feito escrever_linha_da_mensagem(std::string& saida, const Declaracao& linha, int k) {
+  auto data = linha.texto_vista(k);
+  if (!data) return data.falha();
+  auto status = linha.texto_opcional(k + 1);
+  if (!status) return status.falha();
+  auto oculta = linha.inteiro(k + 2);
+  if (!oculta) return oculta.falha();
+  auto favorita = linha.inteiro(k + 3);
+  if (!favorita) return favorita.falha();
+  thread_local std::vector<MembroDeTopo> membros;
+  if (membros_de_topo(*data, membros)) {
+    escrever_com_membros(saida, membros,
+                         {{"hidden", *oculta == 1 ? "true" : "false"},
+                          {"isFavorite", *favorita == 1 ? "true" : "false"},
+                          {"localStatus", *status ? como_texto_json(**status) : "null"},
+                          {marca_so_como_ultima, "", true}});
+    return feito();
+  }
+  auto m = ler_linha_da_mensagem(linha, k);
+  if (!m) return m.falha();
+  saida += escrever_json(*m);
+  return feito();
+}
+
+Resultado<std::string> texto_da_linha_da_mensagem(const Declaracao& linha, int k) {
+  std::string s;
+  QUORLA_TENTAR(escrever_linha_da_mensagem(s, linha, k));
+  return s;
 }
 
 Resultado<std::optional<MensagemGuardada>> guardada_por_id(Conexao& c, int64_t id) { return uma(c, sql_por_id, id); }

@@ -37,7 +37,12 @@ Feito gravar_mensagem(Conexao& conexao, const Json& mensagem,
 // when it does not parse), then "localStatus", "hidden" and "isFavorite" taken from their columns. A data
 // text that parses to something else than an object is returned as it is.
 inline constexpr const char* colunas_da_mensagem = "data, local_status, hidden, is_favorite";
-Resultado<Json> ler_linha_da_mensagem(const Declaracao& linha);
+Resultado<Json> ler_linha_da_mensagem(const Declaracao& linha, int primeira_coluna = 0);
+// The same value as its JSON text, spliced from the stored text when it can be (see objeto_json.h):
+// for answers that list many messages.
+Resultado<std::string> texto_da_linha_da_mensagem(const Declaracao& linha, int primeira_coluna = 0);
+// The same, appended to `saida`.
+Feito escrever_linha_da_mensagem(std::string& saida, const Declaracao& linha, int primeira_coluna = 0);
 
 Resultado<std::optional<Json>> mensagem_por_id(Conexao& conexao, int64_t id);
 Resultado<std::optional<Json>> mensagem_por_chave(Conexao& conexao, std::string_view chave);

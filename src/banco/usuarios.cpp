@@ -13,7 +13,9 @@ Feito gravar_um(Conexao& c, const Json& u) {
   if (!id || !nome) return feito();
   auto d = c.preparar(
       "INSERT INTO users (id, name, data) VALUES (?1, ?2, ?3) "
-      "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data)");
+      "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data) "
+      // A copy that changes nothing writes nothing.
+      "WHERE users.name IS NOT excluded.name OR users.data IS NOT json_patch(users.data, excluded.data)");
   if (!d) return d.falha();
   d->ligar(1, *id).ligar(2, *nome).ligar(3, escrever_json(u));
   return d->executar();

@@ -1,0 +1,135 @@
+// ingerir of a synchronisation page (500 new messages over 20 conversations) into a store that already
+// holds many messages, against plain prepared inserts of the same rows; then the same page again.
+//   bench_ingerir [mensagens no armazém (padrão 1000000)] [rodadas (padrão 5)]
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "apoio/app_de_teste.h"
+#include "apoio/despacho.h"
+#include "armazem_sintetico.h"
+#include "banco/comandos.h"
+#include "banco/json_leitura.h"
+#include "lib/despachante.h"
+
+using namespace quorla;
+
+namespace {
+
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::vector<Json> pagina(int64_t primeiro_id) {
+  std::vector<Json> msgs;
+  for (int64_t i = 0; i < 500; ++i) {
+    int64_t id = primeiro_id + i;
+    msgs.push_back(bench::mensagem_do_servico(id, "c" + std::to_string(i % 20), "u" + std::to_string(1 + i % 5)));
+  }
+  return msgs;
+}
+
+// The baseline: the normalised rows of the page, serialised beforehand, inserted in one immediate transaction.
+double inserir_direto(banco::Conexao& c, const std::vector<Json>& msgs) {
+  std::vector<Json> linhas;
+  std::vector<std::string> textos;
+  for (const auto& m : msgs) {
+    linhas.push_back(banco::normalizar_mensagem(m, nullptr));
+    textos.push_back(escrever_json(linhas.back()));
+  }
+  bench::Relogio r;
+  bench::exigir(c.executar_lote("BEGIN IMMEDIATE"), "BEGIN");
+  auto d = c.preparar(
+      "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
+      "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, NULL, NULL, 0, 0, ?11)");
+  for (size_t i = 0; i < linhas.size(); ++i) {
+    const Json& m = linhas[i];
+    d->ligar(1, m["key"].get<std::string>())
+        .ligar(2, m["id"].get<int64_t>())
+        .ligar(3, m["publicId"].get<std::string>())
+        .ligar(4, m["clientMessageId"].get<std::string>())
+        .ligar(5, m["conversationId"].get<std::string>())
+        .ligar(6, m["senderId"].get<std::string>())
+        .ligar(7, m["type"].get<std::string>())
+        .ligar(8, m["content"].get<std::string>())
+        .ligar(9, m["createdAt"].get<std::string>())
+        .ligar(10, m["updatedAt"].get<std::string>())
+        .ligar(11, textos[i]);
+    bench::exigir(d->executar(), "insert");
+    d->reiniciar();
+  }
+  bench::exigir(c.executar_lote("COMMIT"), "COMMIT");
+  return r.ms();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int64_t total = argc > 1 ? std::atoll(argv[1]) : 1000000;
+  const int rodadas = argc > 2 ? std::atoi(argv[2]) : 5;
+  testes::AppDeTeste app;
+  Estado estado;
+  Contexto ctx{app, estado, Tarefas::compartilhadas()};
+  if (!testes::chamar(ctx, "banco_abrir", R"({"usuario":"bench"})").ok) return 1;
+
+  bench::Relogio geracao;
+  {
+    auto c = estado.banco.travar();
+    bench::gerar_armazem(**c, 2000, total);
+  }
+  std::printf("armazém sintético: %lld mensagens em 2000 conversas, gerado em %.1f s\n",
+              static_cast<long long>(total), geracao.ms() / 1000);
+
+  std::vector<double> nosso, nosso_corpo, base, repetido, repetido_corpo;
+  int64_t proximo = total + 1;
+  for (int r = 0; r < rodadas; ++r) {
+    // Baseline rows use their own ids, then leave again.
+    {
+      auto c = estado.banco.travar();
+      base.push_back(inserir_direto(**c, pagina(proximo)));
+      bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo)), "DELETE");
+    }
+    auto msgs = pagina(proximo);
+    proximo += 500;
+    const std::string args = Json{{"msgs", msgs}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}}.dump();
+    bench::Relogio t;
+    auto resposta = testes::chamar(ctx, "ingerir", args);
+    nosso.push_back(t.ms());
+    if (!resposta.ok || resposta.json()["entregar"].size() != 20) {
+      std::fprintf(stderr, "ingerir: %s\n", resposta.texto.substr(0, 300).c_str());
+      return 1;
+    }
+    // The command body alone (the dispatcher's reading of the arguments aside), on a fresh page.
+    {
+      auto outra = pagina(proximo);
+      proximo += 500;
+      bench::Relogio tc;
+      auto s = comandos::ingerir(estado, outra, "eu", std::nullopt, "sync");
+      nosso_corpo.push_back(tc.ms());
+      if (!s.ok()) return 1;
+    }
+    // The same page again: nothing changes.
+    bench::Relogio t2;
+    auto de_novo = testes::chamar(ctx, "ingerir", args);
+    repetido.push_back(t2.ms());
+    if (!de_novo.ok || de_novo.json()["conversas"].size() != 0) {
+      std::fprintf(stderr, "reingerir: %s\n", de_novo.texto.substr(0, 300).c_str());
+      return 1;
+    }
+    bench::Relogio t3;
+    auto corpo = comandos::ingerir(estado, msgs, "eu", std::nullopt, "sync");
+    repetido_corpo.push_back(t3.ms());
+    if (!corpo.ok()) return 1;
+  }
+
+  const double a = mediana(nosso), b = mediana(base);
+  const double ac = mediana(nosso_corpo);
+  std::printf("ingerir 500 novas em 20 conversas:   nosso %.2f ms  base %.2f ms  razão %.2f (alvo <= 3)\n", a, b, a / b);
+  std::printf("  só o comando, sem a leitura dos argumentos: %.2f ms  razão %.2f\n", ac, ac / b);
+  std::printf("reingerir as mesmas 500:            %.2f ms com a leitura dos argumentos, %.2f ms só o comando (alvo <= 2 ms)\n",
+              mediana(repetido), mediana(repetido_corpo));
+  std::printf("medianas de %d rodadas; pico de memória residente: %ld MiB\n", rodadas, bench::pico_de_memoria_mib());
+  return 0;
+}

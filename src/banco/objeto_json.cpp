@@ -1,0 +1,267 @@
+#include "banco/objeto_json.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "lib/json.h"
+
+namespace quorla::banco {
+
+namespace {
+
+// A strict recursive-descent validator over one text; `p` advances past what it accepted.
+class Leitor {
+ public:
+  explicit Leitor(std::string_view t) : t_(t) {}
+
+  void espacos() {
+    while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;
+  }
+  bool fim() const { return p_ >= t_.size(); }
+  bool eh(char c) const { return p_ < t_.size() && t_[p_] == c; }
+  size_t pos() const { return p_; }
+  void avancar() { ++p_; }
+
+  bool valor(int profundidade) {
+    if (profundidade > profundidade_maxima_json) return false;
+    if (fim()) return false;
+    switch (t_[p_]) {
+      case '{': return objeto(profundidade);
+      case '[': return lista(profundidade);
+      case '"': return texto(nullptr);
+      case 't': return literal("true");
+      case 'f': return literal("false");
+      case 'n': return literal("null");
+      default: return numero();
+    }
+  }
+
+  // A string; when `simples` is given, it tells whether the string had no escape.
+  bool texto(bool* simples) {
+    if (!eh('"')) return false;
+    ++p_;
+    bool sem_escape = true;
+    while (p_ < t_.size()) {
+      auto c = static_cast<unsigned char>(t_[p_]);
+      if (c == '"') {
+        ++p_;
+        if (simples) *simples = sem_escape;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        sem_escape = false;
+        if (++p_ >= t_.size()) return false;
+        char e = t_[p_++];
+        if (e == 'u') {
+          auto u = hex4();
+          if (!u) return false;
+          if (*u >= 0xDC00 && *u <= 0xDFFF) return false;  // a low surrogate alone
+          if (*u >= 0xD800 && *u <= 0xDBFF) {                // must pair with a low one
+            if (t_.substr(p_, 2) != "\\u") return false;
+            p_ += 2;
+            auto baixo = hex4();
+            if (!baixo || *baixo < 0xDC00 || *baixo > 0xDFFF) return false;
+          }
+        } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+          return false;
+        }
+        continue;
+      }
+      if (c < 0x80) {
+        ++p_;
+        // The common run of plain ASCII characters.
+        while (p_ < t_.size()) {
+          auto d = static_cast<unsigned char>(t_[p_]);
+          if (d == '"' || d == '\\' || d < 0x20 || d >= 0x80) break;
+          ++p_;
+        }
+        continue;
+      }
+      if (!utf8()) return false;
+    }
+    return false;
+  }
+
+ private:
+  std::optional<unsigned> hex4() {
+    if (p_ + 4 > t_.size()) return std::nullopt;
+    unsigned v = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = t_[p_++];
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
+      else return std::nullopt;
+    }
+    return v;
+  }
+
+  bool literal(std::string_view l) {
+    if (t_.substr(p_, l.size()) != l) return false;
+    p_ += l.size();
+    return true;
+  }
+
+  bool digitos() {
+    size_t inicio = p_;
+    while (p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '9') ++p_;
+    return p_ > inicio;
+  }
+
+  // Exponents are left to the document path, whose range checks are the reference.
+  bool numero() {
+    if (eh('-')) ++p_;
+    if (eh('0')) ++p_;
+    else if (!digitos()) return false;
+    if (eh('.')) {
+      ++p_;
+      if (!digitos()) return false;
+    }
+    return !(eh('e') || eh('E'));
+  }
+
+  bool objeto(int profundidade) {
+    ++p_;
+    espacos();
+    if (eh('}')) return ++p_, true;
+    for (;;) {
+      espacos();
+      if (!texto(nullptr)) return false;
+      espacos();
+      if (!eh(':')) return false;
+      ++p_;
+      espacos();
+      if (!valor(profundidade + 1)) return false;
+      espacos();
+      if (eh('}')) return ++p_, true;
+      if (!eh(',')) return false;
+      ++p_;
+    }
+  }
+
+  bool lista(int profundidade) {
+    ++p_;
+    espacos();
+    if (eh(']')) return ++p_, true;
+    for (;;) {
+      espacos();
+      if (!valor(profundidade + 1)) return false;
+      espacos();
+      if (eh(']')) return ++p_, true;
+      if (!eh(',')) return false;
+      ++p_;
+    }
+  }
+
+  // One multi-byte UTF-8 sequence, shortest form, no surrogates, at most U+10FFFF.
+  bool utf8() {
+    auto b = [&](size_t i) { return static_cast<unsigned char>(t_[p_ + i]); };
+    unsigned char c = b(0);
+    size_t n;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return false;
+    if (p_ + n > t_.size()) return false;
+    for (size_t i = 1; i < n; ++i) {
+      if ((b(i) & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b(i) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    p_ += n;
+    return true;
+  }
+
+  std::string_view t_;
+  size_t p_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<MembroDeTopo>> membros_de_topo(std::string_view t) {
+  std::vector<MembroDeTopo> membros;
+  if (!membros_de_topo(t, membros)) return std::nullopt;
+  return membros;
+}
+
+bool membros_de_topo(std::string_view t, std::vector<MembroDeTopo>& membros) {
+  membros.clear();
+  Leitor l(t);
+  l.espacos();
+  if (!l.eh('{')) return false;
+  l.avancar();
+  l.espacos();
+  if (l.eh('}')) {
+    l.avancar();
+  } else {
+    for (;;) {
+      l.espacos();
+      size_t inicio = l.pos();
+      bool simples = false;
+      if (!l.texto(&simples) || !simples) return false;
+      std::string_view chave = t.substr(inicio + 1, l.pos() - inicio - 2);
+      if (!membros.empty() && !(membros.back().chave < chave)) return false;  // order, no repeats
+      l.espacos();
+      if (!l.eh(':')) return false;
+      l.avancar();
+      l.espacos();
+      inicio = l.pos();
+      if (!l.valor(2)) return false;
+      membros.push_back({chave, t.substr(inicio, l.pos() - inicio)});
+      l.espacos();
+      if (l.eh('}')) {
+        l.avancar();
+        break;
+      }
+      if (!l.eh(',')) return false;
+      l.avancar();
+    }
+  }
+  l.espacos();
+  return l.fim();
+}
+
+std::string com_membros(const std::vector<MembroDeTopo>& membros, const std::vector<Substituicao>& subs) {
+  std::string s;
+  escrever_com_membros(s, membros, subs);
+  return s;
+}
+
+void escrever_com_membros(std::string& s, const std::vector<MembroDeTopo>& membros,
+                          const std::vector<Substituicao>& subs) {
+  size_t tamanho = s.size() + 2;
+  for (const auto& m : membros) tamanho += m.chave.size() + m.valor.size() + 4;
+  for (const auto& r : subs) tamanho += r.chave.size() + r.valor.size() + 4;
+  if (s.capacity() < tamanho) s.reserve(std::max(tamanho, 2 * s.capacity()));
+  s += '{';
+  bool primeiro = true;
+  auto escrever = [&](std::string_view chave, std::string_view valor) {
+    if (!primeiro) s += ',';
+    primeiro = false;
+    s += '"';
+    s += chave;
+    s += "\":";
+    s += valor;
+  };
+  size_t i = 0, j = 0;
+  while (i < membros.size() || j < subs.size()) {
+    if (j == subs.size() || (i < membros.size() && membros[i].chave < subs[j].chave)) {
+      escrever(membros[i].chave, membros[i].valor);
+      ++i;
+      continue;
+    }
+    if (i < membros.size() && membros[i].chave == subs[j].chave) ++i;  // replaced or removed
+    if (!subs[j].remover) escrever(subs[j].chave, subs[j].valor);
+    ++j;
+  }
+  s += '}';
+}
+
+std::string como_texto_json(std::string_view texto) { return escrever_json(Json(std::string(texto))); }
+
+}  // namespace quorla::banco

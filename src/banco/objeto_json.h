@@ -1,0 +1,48 @@
+// Reading and rewriting the top-level members of a stored JSON object text without building a document.
+//
+// The store's data texts are compact JSON with sorted keys, as the JSON writer leaves them. Listing them
+// through a full document (parse, set a few members, write again) costs far more than the database read;
+// these helpers touch only the members that change and keep every other byte as stored.
+//
+// They accept only what they can handle exactly: a strictly valid JSON object (RFC 8259, UTF-8, at most
+// 512 levels deep, no number in exponent form) whose keys need no escapes and come in strictly increasing
+// byte order. Anything else answers none, and the caller takes the document path, whose result is then
+// the reference.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorla::banco {
+
+struct MembroDeTopo {
+  std::string_view chave;  // without quotes
+  std::string_view valor;  // the value's JSON text as stored
+};
+
+// The members of a JSON object text, in order, or none (see above).
+std::optional<std::vector<MembroDeTopo>> membros_de_topo(std::string_view objeto);
+// The same into `membros` (cleared first), reusing its storage; false for none.
+bool membros_de_topo(std::string_view objeto, std::vector<MembroDeTopo>& membros);
+
+// A member to set (its JSON text) or, with `remover`, to drop.
+struct Substituicao {
+  std::string_view chave;  // plain ASCII, needing no escape
+  std::string valor;
+  bool remover = false;
+};
+
+// The object with those members set or removed, keys kept in byte order; `substituicoes` must be sorted by
+// key with each key once. Compact between members.
+std::string com_membros(const std::vector<MembroDeTopo>& membros, const std::vector<Substituicao>& substituicoes);
+// The same, appended to `saida`.
+void escrever_com_membros(std::string& saida, const std::vector<MembroDeTopo>& membros,
+                          const std::vector<Substituicao>& substituicoes);
+
+// A text as a JSON string literal, as the JSON writer escapes it.
+std::string como_texto_json(std::string_view texto);
+
+}  // namespace quorla::banco
