@@ -1,4 +1,5 @@
 import { createRoot } from "react-dom/client";
+import "./tema/tema.css";
 import "./estilos.css";
 import { Raiz } from "./raiz";
 
