@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -270,8 +271,9 @@ Desfecho<RespostaComCorpo> baixar(const std::string& url, const Limites& limites
   std::string corpo;
   Receptor receptor;
   receptor.ao_comecar = [&](const Resposta&, std::optional<uint64_t> tamanho) -> Feito {
-    // Reserving the announced size avoids repeated copies of large bodies; the cap was checked before.
-    if (tamanho && *tamanho <= (uint64_t(1) << 34)) corpo.reserve(size_t(*tamanho));
+    // Reserving the announced size avoids repeated copies of large bodies. The announcement is the
+    // server's word, so only a bounded amount is reserved up front; growth covers the rest.
+    if (tamanho) corpo.reserve(size_t(std::min<uint64_t>(*tamanho, uint64_t(256) << 20)));
     return feito();
   };
   receptor.ao_receber = [&](std::string_view pedaco) -> Feito {
