@@ -22,6 +22,7 @@ class Leitor {
   size_t pos() const { return p_; }
   void avancar() { ++p_; }
 
+  // `profundidade` counts the containers around the value, as ler_json does (the top object is 0).
   bool valor(int profundidade) {
     if (profundidade > profundidade_maxima_json) return false;
     if (fim()) return false;
@@ -211,7 +212,7 @@ bool membros_de_topo(std::string_view t, std::vector<MembroDeTopo>& membros) {
       l.avancar();
       l.espacos();
       inicio = l.pos();
-      if (!l.valor(2)) return false;
+      if (!l.valor(1)) return false;
       membros.push_back({chave, t.substr(inicio, l.pos() - inicio)});
       l.espacos();
       if (l.eh('}')) {

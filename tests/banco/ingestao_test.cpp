@@ -297,3 +297,60 @@ TEST_F(Ingestao, RecomporConversa) {
 
 }  // namespace
 }  // namespace quorla
+
+namespace quorla {
+namespace {
+
+// A batch leaves the conversations exactly as the same messages ingested one at a time.
+TEST_F(Ingestao, LoteIgualAMensagensUmaAUma) {
+  std::vector<Json> msgs = {msg(120), msg(118), msg(121, "c", "eu"), msg(5, "m"), msg(122, "c", "x", {{"type", "SYSTEM"}}),
+                            msg(99), msg(7, "z"), msg(6, "m", "y", {{"createdAt", "t999"}}),
+                            msg(120, "c", "x", {{"content", "editada"}, {"editedAt", "e"}, {"updatedAt", "u9"}}),
+                            msg(118, "c", "x", {{"deletedAt", "d"}, {"updatedAt", "u8"}})};
+  // The conversation of the first store also starts with a last message of its own.
+  ingerir({msg(110)}, "sync");
+  auto sozinhas = [&] {
+    for (const auto& m : msgs) ingerir({m}, "sync", "m");
+    return std::pair(ok("conversas"), ok("total_nao_lidas"));
+  };
+  auto um_lote = sozinhas();
+  ok("banco_abrir", {{"usuario", "lote"}});
+  ok("gravar_conversas", {{"lista", j(R"([{"id":"c","lastReadMessageId":100,"updatedAt":"a0"},{"id":"m","isMuted":true}])")}});
+  ingerir({msg(110)}, "sync");
+  ingerir(msgs, "sync", "m");
+  EXPECT_EQ(ok("conversas"), um_lote.first);
+  EXPECT_EQ(ok("total_nao_lidas"), um_lote.second);
+  // In c: 110, 120 and 118 (99 is below the mark, 121 is mine, 122 a system message); m is the open one.
+  EXPECT_EQ(nao_lidas("c"), 3);
+  EXPECT_EQ(nao_lidas("m"), 0);
+}
+
+}  // namespace
+}  // namespace quorla
+
+namespace quorla {
+namespace {
+
+TEST_F(Ingestao, RemetentesGuardadosComoUsuarios) {
+  gravar_usuarios({{{"id", "u"}, {"name", "Antes"}, {"x", 1}}});
+  auto com = [](Json remetente) { return msg(0, "c", "u", {{"sender", remetente}}); };
+  std::vector<Json> lote;
+  int64_t id = 200;
+  for (Json r : {Json{{"id", "u"}, {"name", "A"}, {"bio", "b"}}, Json{{"id", "u"}, {"name", "B"}, {"bio", nullptr}},
+                 Json{{"id", "u"}, {"name", "A"}, {"bio", "b"}}, Json{{"id", "v"}}, Json{{"name", "sem id"}},
+                 Json{{"id", "w"}, {"name", "W"}}}) {
+    Json m = com(r);
+    m["id"] = id;
+    m["publicId"] = "P" + std::to_string(id++);
+    lote.push_back(m);
+  }
+  ingerir(lote, "sync");
+  std::map<std::string, Json> por_id;
+  for (auto& u : ok("usuarios")) por_id[u["id"]] = u;
+  EXPECT_EQ(por_id.size(), 2u);
+  EXPECT_EQ(por_id["u"], j(R"({"id":"u","name":"A","bio":"b","x":1})"));
+  EXPECT_EQ(por_id["w"], j(R"({"id":"w","name":"W"})"));
+}
+
+}  // namespace
+}  // namespace quorla

@@ -1,0 +1,133 @@
+// Splicing stored JSON object texts: accepted exactly when the document path reads the same object, and
+// the spliced text equal to what the JSON writer gives.
+#include <gtest/gtest.h>
+
+#include "banco/conversas.h"
+#include "banco/mensagens.h"
+#include "banco/objeto_json.h"
+#include "base_do_banco.h"
+
+namespace quorla {
+namespace {
+
+using banco::membros_de_topo;
+
+TEST(ObjetoJson, AceitaSoOQueSabeReproduzir) {
+  struct {
+    const char* texto;
+    bool aceito;
+  } casos[] = {
+      {R"({})", true},
+      {R"({"a":1,"b":[1,{"c":null}],"c":"x\"y\\u00e9\n","d":-0.5,"e":true,"f":false})", true},
+      {" { \"a\" : 1 , \"b\" : [ ] } ", true},
+      {R"({"a":"\ud83d\ude00"})", true},
+      {"{\"a\":\"\xc3\xa9\"}", true},
+      {R"({"b":1,"a":2})", false},              // keys out of order
+      {R"({"a":1,"a":2})", false},              // repeated
+      {R"({"a\u0062":1})", false},              // a key with an escape
+      {R"({"a":1e3})", false},                  // exponent: left to the document path
+      {R"({"a":01})", false},
+      {R"({"a":1.})", false},
+      {R"({"a":.5})", false},
+      {R"({"a":"\ud83d"})", false},             // a lone surrogate
+      {R"({"a":"\ude00"})", false},
+      {R"({"a":"\x"})", false},
+      {"{\"a\":\"\x01\"}", false},              // a raw control character
+      {"{\"a\":\"\xc3\"}", false},              // cut UTF-8
+      {"{\"a\":\"\xc0\xaf\"}", false},          // overlong
+      {"{\"a\":\"\xed\xa0\x80\"}", false},      // an encoded surrogate
+      {R"({"a":1,})", false},
+      {R"({"a":[1,]})", false},
+      {R"({"a":tru})", false},
+      {R"([1,2])", false},
+      {R"("x")", false},
+      {R"({"a":1} x)", false},
+      {R"({"a":1)", false},
+      {"", false},
+  };
+  for (const auto& c : casos) {
+    auto m = membros_de_topo(c.texto);
+    EXPECT_EQ(m.has_value(), c.aceito) << c.texto;
+    if (m) {
+      // Whatever is accepted, the document path reads as the same object.
+      auto doc = ler_json(c.texto);
+      ASSERT_TRUE(doc.ok()) << c.texto;
+      EXPECT_EQ(Json::parse(banco::com_membros(*m, {})), *doc) << c.texto;
+    }
+  }
+  // Depth: the same limit as the parser's.
+  auto aninhado = [](int n) { return std::string("{\"a\":") + std::string(n - 1, '[') + std::string(n - 1, ']') + "}"; };
+  for (int n : {512, 513, 514}) EXPECT_EQ(membros_de_topo(aninhado(n)).has_value(), ler_json(aninhado(n)).ok()) << n;
+  EXPECT_FALSE(membros_de_topo(aninhado(514)));
+}
+
+TEST(ObjetoJson, SubstituiRemoveEAcrescentaEmOrdem) {
+  const Json original = Json::parse(R"({"B":1,"a":{"x":[1,2]},"m":"é","z":null})");
+  const std::string texto = escrever_json(original);
+  auto m = membros_de_topo(texto);
+  ASSERT_TRUE(m);
+  std::string s = banco::com_membros(*m, {{"A", "true"}, {"a", "", true}, {"c", "\"n\""}, {"m", "2"}, {"zz", "[]"}});
+  Json esperado = original;
+  esperado["A"] = true;
+  esperado.erase("a");
+  esperado["c"] = "n";
+  esperado["m"] = 2;
+  esperado["zz"] = Json::array();
+  EXPECT_EQ(s, escrever_json(esperado));
+  EXPECT_EQ(banco::com_membros(*m, {}), texto);
+  EXPECT_EQ(banco::como_texto_json("a\"b\\\n\x01é"), escrever_json(Json("a\"b\\\n\x01é")));
+}
+
+class ListaDeConversas : public testes::BaseDoBanco {};
+
+TEST_F(ListaDeConversas, TextoIgualAoDocumento) {
+  abrir();
+  ok("gravar_conversas",
+     {{"lista", Json::parse(R"([
+        {"id":"a","type":"GROUP","title":"Olá \"mundo\" \ud83d\ude00","draft":{"text":"x\n"},"isPinned":true,
+         "unreadCount":3,"readUpToId":4,"leftAt":"t","members":[{"userId":"u","role":"ADMIN"}],
+         "lastMessage":{"id":9,"publicId":"P9","conversationId":"a","senderId":"u","createdAt":"2024",
+                        "content":"oi é","attachments":[{"id":"m1","size":1.5}],"reactions":[{"r":"+1"}]}},
+        {"id":"b","updatedAt":"2023","weird":1e300},
+        {"id":"c","updatedAt":"2022"}])")}});
+  // Texts the splicing leaves to the document path: a key that needs an escape, a value that is no object,
+  // a text that does not parse; and a message whose data is not an object.
+  sql("UPDATE conversations SET data = '{\"id\":\"c\",\"k\\u00e9\":1}' WHERE id = 'c';"
+      "INSERT INTO conversations (id, type, last_activity_at, data, last_message_key) VALUES "
+      "('d', 'DIRECT', '2021', '[1]', 'lista'), ('e', 'DIRECT', '2020', 'quebrado', NULL);"
+      "INSERT INTO messages (key, conversation_id, sender_id, type, created_at, updated_at, data, local_status) "
+      "VALUES ('lista', 'd', '', 'TEXT', '', '', '[1,2]', 'PENDING');");
+  auto r = chamar("conversas");
+  ASSERT_TRUE(r.ok) << r.texto;
+  auto lista = Json::parse(r.texto);
+  ASSERT_EQ(lista.size(), 5u);
+  for (const auto& entrada : lista) {
+    // The same entry built through documents.
+    const std::string id = entrada["id"].is_string() ? entrada["id"].get<std::string>() : "";
+    Json esperado;
+    com_conexao([&](banco::Conexao& c) {
+      auto d = c.preparar(std::string("SELECT ") + banco::colunas_da_conversa +
+                          " FROM conversations WHERE last_activity_at = ?");
+      d->ligar(1, entrada["lastActivityAt"].get<std::string>());
+      EXPECT_TRUE(*d->passo());
+      auto linha = banco::ler_linha_da_conversa(*d);
+      esperado = banco::conversa_em_json(*linha);
+      esperado["lastActivityAt"] = linha->last_activity_at;
+      esperado["lastLocal"] = nullptr;
+      if (linha->last_message_key) {
+        auto m = banco::mensagem_por_chave(c, *linha->last_message_key);
+        if (*m) esperado["lastLocal"] = **m;
+      }
+      return 0;
+    });
+    EXPECT_EQ(entrada, esperado) << id;
+  }
+  // Canonical stored texts come back byte for byte as the JSON writer writes them.
+  EXPECT_EQ(escrever_json(lista), r.texto);
+  EXPECT_EQ(lista[0]["lastLocal"]["localStatus"], nullptr);
+  EXPECT_EQ(lista[3]["lastLocal"], Json::parse("[1,2]"));
+  EXPECT_EQ(lista[4]["isPinned"], false);
+}
+
+}  // namespace
+}  // namespace quorla
