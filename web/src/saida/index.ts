@@ -1,0 +1,17 @@
+// The outbox, file picking and attachment sending.
+export {
+  criarMensagemLocal,
+  enviarTexto,
+  enviarFigurinha,
+  responderBotao,
+  enviarAnexos,
+  rodarFila,
+  tentarDeNovo,
+  descartarPendente,
+  apagarArquivos,
+} from "./fila";
+export { escolherArquivos } from "./escolher";
+export { prepararArquivos, type ItemDeEntrada, type ArquivoSolto } from "./preparar";
+export { enviarLote, dividirLote } from "./lote";
+export { tiposMime, limitesDeTamanho, tipoDoAnexo, tipoMimeDoArquivo } from "./arquivos";
+export * from "./tipos";
