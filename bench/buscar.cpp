@@ -1,6 +1,6 @@
 // `buscar` through the dispatcher over a store of 1,000,000 messages, against a bare LIKE count over the
 // same rows with the same pattern.
-//   bench_buscar [mensagens (padrão 1000000)] [rodadas (padrão 5)]
+//   bench_buscar [mensagens (padrão 1000000)] [rodadas (padrão 3)]
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +13,7 @@ using namespace quorla;
 
 int main(int argc, char** argv) {
   const int64_t total = argc > 1 ? std::atoll(argv[1]) : 1000000;
-  const int rodadas = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rodadas = argc > 2 ? std::atoi(argv[2]) : 3;
 
   testes::AppDeTeste app;
   Estado estado;
