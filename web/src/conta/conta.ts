@@ -1,0 +1,88 @@
+// The enter sequence shared by start-up and pairing, and the sign-out that erases this computer's copy of the
+// account.
+import { estadoGeral, type EstadoGeral } from "../estado/geral";
+import { nativo, type Usuario } from "../nativo";
+import { servico } from "../servico";
+import { esquecerSessao, gravarSessao, sessaoAtual, type Autenticacao } from "../servico/sessao";
+import { buscarMidiasFaltando, limparAnexosLocais } from "../anexos";
+import { rodarFila } from "../fila";
+import { registrarEventos } from "../canal/eventos";
+import { reenviarRecibos, zerarRecibos } from "../canal/recibos";
+import { atualizarSelo, zerarSelo } from "../canal/selo";
+import { pararSincronia, sincronizar } from "../canal/sincronia";
+import {
+  aoConectar, aoCriarCanal, aoSessaoRecusada, assinarPresencas, conectar, desconectarCanal, emitirComResposta,
+} from "../canal/tempoReal";
+import { apagarChave, esperarHistorico, guardarChave, importarPendentes } from "./historicoCelular";
+
+export const TEXTO_RECUSADA = "Sua sessão neste computador terminou. Leia o QR Code de novo para entrar.";
+
+let removerAoConectar: (() => void) | null = null;
+
+// Every connect, the first included: catch up, then the outbox and presence; pending receipts; the open
+// conversation announced again.
+function aoCadaConexao(): void {
+  void sincronizar().then(() => {
+    void rodarFila().catch(() => {});
+    void assinarPresencas();
+  });
+  reenviarRecibos();
+  const aberta = estadoGeral.get().aberta;
+  if (aberta) void emitirComResposta("conversation:open", { conversationId: aberta }).catch(() => {});
+}
+
+export async function abrirConta(usuario: Usuario): Promise<void> {
+  await nativo.banco.abrir(usuario.id);
+  void nativo.midia.faxina().catch(() => {});
+  estadoGeral.set({ eu: usuario, fase: "pronto", avisoSaida: null });
+  aoSessaoRecusada(() => void encerrarSessao(TEXTO_RECUSADA));
+  aoCriarCanal((canal) => registrarEventos(canal, (aviso) => encerrarSessao(aviso ?? null)));
+  removerAoConectar?.();
+  removerAoConectar = aoConectar(aoCadaConexao);
+  conectar();
+  void sincronizar().then(() => buscarMidiasFaltando()).catch(() => {});
+  void atualizarSelo();
+  void importarPendentes(usuario.id).catch(() => 0);
+}
+
+// An approved QR code: the session, the history key and the user are stored, then the account opens.
+export async function concluirPareamento(auth: Autenticacao): Promise<void> {
+  await gravarSessao(auth);
+  await guardarChave(auth.user.id);
+  await nativo.banco.abrir(auth.user.id);
+  await nativo.banco.definirEstado("eu", JSON.stringify(auth.user));
+  await abrirConta(auth.user);
+  void esperarHistorico(auth.user.id);
+}
+
+// Signs this computer out: stops everything, deletes the store, the history key and the session, badge 0.
+export async function encerrarSessao(aviso: string | null = null, avisarServico = false): Promise<void> {
+  const sessao = sessaoAtual();
+  if (avisarServico && sessao) {
+    try {
+      await servico.sair();
+    } catch {
+      // the local erasure goes on
+    }
+  }
+  removerAoConectar?.();
+  removerAoConectar = null;
+  pararSincronia();
+  desconectarCanal();
+  zerarRecibos();
+  limparAnexosLocais();
+  if (sessao) {
+    try {
+      await nativo.banco.apagar(sessao.userId);
+    } catch {
+      // nothing more can be done about it here
+    }
+    await apagarChave(sessao.userId);
+  }
+  await esquecerSessao();
+  await zerarSelo();
+  const fim: Partial<EstadoGeral> = {
+    fase: "login", eu: null, aberta: null, avisoSaida: aviso, historico: "nada", presenca: {}, digitando: {},
+  };
+  estadoGeral.set(fim);
+}

@@ -1,0 +1,2 @@
+// `filaEnvio`: the outbox lives in ../saida; the channel's connect runs it through here.
+export { rodarFila } from "../saida";

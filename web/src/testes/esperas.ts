@@ -1,0 +1,12 @@
+// Waiting for a condition in the page's flow tests. It polls through setImmediate, so it also works while the
+// tests fake setTimeout and setInterval.
+export async function ate(condicao: () => boolean | Promise<boolean>, ms = 8000, oQue = "a condição"): Promise<void> {
+  const fim = performance.now() + ms;
+  while (!(await condicao())) {
+    if (performance.now() > fim) throw new Error(`${oQue} não se cumpriu em ${ms} ms`);
+    await new Promise((ok) => setImmediate(ok));
+  }
+}
+
+export const dormir = (ms: number) => new Promise<void>((ok) => setImmediate(() => ok()))
+  .then(() => new Promise<void>((ok) => { const fim = performance.now() + ms; const volta = () => (performance.now() >= fim ? ok() : setImmediate(volta)); volta(); }));
