@@ -8,7 +8,11 @@ add_library(quorla_apoio_testes STATIC ${APOIO_FONTES} tests/apoio/vazio.cpp)
 target_include_directories(quorla_apoio_testes PUBLIC tests src)
 target_link_libraries(quorla_apoio_testes PUBLIC quorla_nucleo GTest::gtest GTest::gmock)
 
-foreach(subsistema lib banco midia plataforma)
+set(SUBSISTEMAS lib banco midia)
+if(NOT QUORLA_SO_NUCLEO)
+  list(APPEND SUBSISTEMAS plataforma)  # needs the platform layer
+endif()
+foreach(subsistema ${SUBSISTEMAS})
   file(GLOB FONTES CONFIGURE_DEPENDS tests/${subsistema}/*.cpp)
   if(FONTES)
     add_executable(testes_${subsistema} ${FONTES})

@@ -106,23 +106,6 @@ Plugin http() {
           }};
 }
 
-Plugin notificacoes() {
-  return {"notificacao", [](Shell&) -> Feito { return feito(); }};
-}
-
-Plugin abridor() {
-  return {"abridor", [](Shell& s) -> Feito {
-            s.servicos().abrir_arquivo = abrir_arquivo_no_sistema;
-            s.servicos().revelar = revelar_no_gerenciador;
-            s.servicos().pasta_de_downloads = pasta_de_downloads_do_usuario;
-            return feito();
-          }};
-}
-
-Plugin dialogos() {
-  return {"dialogo", [](Shell&) -> Feito { return feito(); }};
-}
-
 Plugin inicio_automatico(std::vector<std::string> argumentos_de_inicio) {
   return {"inicio-automatico", [a = std::move(argumentos_de_inicio)](Shell& s) -> Feito {
             if (a != std::vector<std::string>{std::string(argumento_de_inicio_automatico)})
@@ -133,20 +116,6 @@ Plugin inicio_automatico(std::vector<std::string> argumentos_de_inicio) {
             auto inicio = std::make_shared<InicioAutomatico>(executavel);
             s.servicos().inicio_automatico_ligado = [inicio] { return inicio->ligado(); };
             s.servicos().definir_inicio_automatico = [inicio](bool ligar) { return inicio->definir(ligar); };
-            return feito();
-          }};
-}
-
-Plugin atualizador() {
-  return {"atualizador", [](Shell&) -> Feito { return feito(); }};
-}
-
-Plugin processo() {
-  return {"processo", [](Shell& s) -> Feito {
-            s.registrar_operacao("app", "versao", [&s](const Json&, RespostaDoShell r) { r(Json(s.contexto().versao)); });
-            s.registrar_operacao("app", "nome", [&s](const Json&, RespostaDoShell r) { r(Json(s.contexto().produto)); });
-            s.registrar_operacao("app", "identificador",
-                                 [&s](const Json&, RespostaDoShell r) { r(Json(s.contexto().identificador)); });
             return feito();
           }};
 }

@@ -63,6 +63,11 @@ void Shell::ao_ativar(GApplication*, gpointer dados) {
   }
 }
 
+gboolean Shell::ao_clicar(GtkWidget*, GdkEventButton* e, gpointer d) {
+  static_cast<Shell*>(d)->ultimo_clique_ = Clique{e->button, e->x_root, e->y_root, e->time};
+  return FALSE;
+}
+
 void Shell::criar_janela() {
   const auto& cj = contexto_.janela;
   janela_ = GTK_WINDOW(gtk_application_window_new(app_.get()));
@@ -139,6 +144,32 @@ void Shell::criar_janela() {
                      static_cast<Shell*>(d)->sair(0);
                    }),
                    this);
+
+  // The drag regions: the shell's own script turns a primary press directly on a marked element into a
+  // window move, and a double click into the maximise toggle.
+  static const char* arraste = R"JS(
+    document.addEventListener("mousedown", (e) => {
+      if (e.button !== 0 || !(e.target instanceof Element) || !e.target.hasAttribute("data-regiao-de-arraste")) return;
+      const op = e.detail >= 2 ? "alternar_maximizar" : "iniciar_arraste";
+      window.webkit.messageHandlers.quorla_shell.postMessage(JSON.stringify({ plugin: "janela", op, args: {} }))
+        .catch(() => {});
+    }, true);
+  )JS";
+  gtk::Ref<WebKitUserScript> script(webkit_user_script_new(arraste, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                           nullptr));
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(visao_), script.get());
+  g_signal_connect(visao_, "button-press-event", G_CALLBACK(&Shell::ao_clicar), this);
+  registrar_operacao("janela", "iniciar_arraste", [this](const Json&, RespostaDoShell r) {
+    const auto& c = ultimo_clique_;
+    if (c.botao == 1) gtk_window_begin_move_drag(janela_, static_cast<gint>(c.botao), static_cast<gint>(c.x), static_cast<gint>(c.y), c.tempo);
+    r(Json(nullptr));
+  });
+  registrar_operacao("janela", "alternar_maximizar", [this](const Json&, RespostaDoShell r) {
+    if (gtk_window_is_maximized(janela_)) gtk_window_unmaximize(janela_);
+    else gtk_window_maximize(janela_);
+    r(Json(nullptr));
+  });
 
   gtk_container_add(GTK_CONTAINER(janela_), GTK_WIDGET(visao_));
   gtk_widget_show(GTK_WIDGET(visao_));  // the window itself stays hidden until the setup hook shows it

@@ -81,6 +81,7 @@ class Shell final : public Aplicativo, public Executavel {
 
  private:
   static void ao_ativar(GApplication*, gpointer eu);
+  static gboolean ao_clicar(GtkWidget*, GdkEventButton* e, gpointer eu);
   void criar_janela();
   WebKitWebContext* criar_contexto_web();
   void servir_app(WebKitURISchemeRequest* pedido);
@@ -106,6 +107,11 @@ class Shell final : public Aplicativo, public Executavel {
   SeloDoLancador selo_;
   CofreSecreto cofre_;
 
+  struct Clique {
+    guint botao = 0;
+    double x = 0, y = 0;
+    guint32 tempo = 0;
+  } ultimo_clique_;  // the last button press on the page, for window drags
   bool com_o_sistema_ = false;
   bool automacao_ = false;
   bool pronto_ = false;
