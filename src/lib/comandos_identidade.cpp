@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "banco/texto_unicode.h"
 #include "lib/arquivo_inteiro.h"
 #include "lib/comandos_app.h"
 #include "lib/pasta_de_dados.h"
@@ -68,7 +69,7 @@ Saida aparelho(Aplicativo& app) {
 
   std::string id;
   if (auto lido = ler_arquivo_inteiro(caminho); lido && utf8_valido(*lido)) {
-    auto aparado = aparar_espacos(*lido);
+    auto aparado = banco::aparar_unicode(*lido);
     if (aparado.size() >= minimo_do_id) id = aparado;
   }
   if (id.empty()) {
