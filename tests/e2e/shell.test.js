@@ -126,3 +126,17 @@ test("navigation away from the application and new windows are refused", async (
   assert.equal(await app.executar("return location.href"), "app://localhost/index.html");
   assert.equal(await app.executar(`return window.open("https://example.invalid/") === null`), true);
 });
+
+test("shell functions answer within the grants of window main only", async () => {
+  const chamarShell = (plugin, op, args = {}) =>
+    app.executarAssincrono(`
+      const [m, pronto] = arguments;
+      window.webkit.messageHandlers.quorla_shell.postMessage(m).then((v) => pronto({ ok: v }), (e) => pronto({ erro: e.message }));
+    `, [JSON.stringify({ plugin, op, args })]);
+  assert.deepEqual(await chamarShell("app", "versao"), { ok: "0.3.0" });
+  assert.deepEqual(await chamarShell("notificacao", "permissao_concedida"), { ok: true });
+  // Launch at login is reached only through the native commands; local files are not opened by URL.
+  assert.match((await chamarShell("inicio_automatico", "ligar")).erro, /não é permitido/);
+  assert.match((await chamarShell("abridor", "abrir_caminho", { caminho: "/etc/passwd" })).erro, /não é permitido/);
+  assert.match((await chamarShell("abridor", "abrir_url", { url: "file:///etc/passwd" })).erro, /não permitido/);
+});
