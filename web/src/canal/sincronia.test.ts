@@ -1,0 +1,123 @@
+// Synchronisation against the real local service: paging with the cursor, single flight with one repeat, the
+// follow-up and delayed runs, and failures that keep the cursor. The store is the in-memory stand-in.
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { controle, pedidos, regra, soltarRegras } from "../testes/apoio";
+import { contaAberta, nativoFalso, reiniciarNativo } from "../testes/nativoDaConta";
+import { ate } from "../testes/esperas";
+import { estadoGeral } from "../estado/geral";
+import { nativo } from "../nativo";
+import { esquecerSessao, gravarSessao, type Autenticacao } from "../servico/sessao";
+import { pararSincronia, sincronizar, sincronizarDepois } from "./sincronia";
+
+beforeEach(async () => {
+  await controle("POST", "reiniciar");
+  reiniciarNativo();
+  await gravarSessao(await controle<Autenticacao>("POST", "sessoes", { deviceId: "aparelho-de-teste" }));
+  estadoGeral.set({ eu: { id: "usr-demo", name: "Você Demo" } });
+  await nativo.banco.abrir("usr-demo");
+  await controle("DELETE", "pedidos");
+});
+afterEach(async () => {
+  pararSincronia();
+  vi.useRealTimers();
+  await soltarRegras();
+  await esquecerSessao();
+});
+
+const syncs = async () => (await pedidos()).filter((p) => p.caminho === "/v1/sync");
+const pagina = (p: Record<string, unknown>) =>
+  regra({
+    acao: "falhar", caminho: "/v1/sync", status: 200, tipo: "application/json",
+    corpo: JSON.stringify({ conversations: [], messages: [], removedConversationIds: [], ...p }),
+  });
+
+test("a pass pages with the cursor until hasMore is false and keeps the last cursor", async () => {
+  const novas = Array.from({ length: 520 }, (_, i) => ({
+    conversationId: "cnv-ana", senderId: "usr-ana", content: `m${i}`,
+  }));
+  for (let i = 0; i < novas.length; i += 40) {
+    await Promise.all(novas.slice(i, i + 40).map((m) => controle("POST", "mensagens", m)));
+  }
+  await controle("DELETE", "pedidos");
+  await sincronizar();
+  const lista = await syncs();
+  expect(lista).toHaveLength(2);
+  expect(lista[0].query).toEqual({ limit: "500" });
+  expect(lista[1].query.cursor).toMatch(/^s\d+$/);
+  expect(contaAberta().mensagens.size).toBe(14 + 520);
+  expect(contaAberta().conversas.size).toBe(5);
+  const cursor = contaAberta().estado.get("cursor")!;
+  expect(cursor).not.toBe(lista[1].query.cursor);
+
+  // Nothing new: one page with the stored cursor, and no follow-up.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  await controle("DELETE", "pedidos");
+  await sincronizar();
+  await vi.advanceTimersByTimeAsync(10_000);
+  expect((await syncs()).map((p) => p.query.cursor)).toEqual([cursor]);
+}, 30_000);
+
+test("a page without cursor leaves the stored one; a failing page ends the run and the next resumes after the last applied page", async () => {
+  await pagina({ cursor: "c1", hasMore: true });
+  await pagina({ hasMore: true });
+  await regra({ acao: "falhar", caminho: "/v1/sync", status: 500, code: "INTERNAL" });
+  await sincronizar(); // ends quietly
+  expect(contaAberta().estado.get("cursor")).toBe("c1");
+  expect(estadoGeral.get().sincronizando).toBe(false);
+  await pagina({ cursor: "c2", hasMore: false });
+  await pagina({ cursor: "nunca" });
+  await sincronizar();
+  expect((await syncs()).map((p) => p.query.cursor ?? null)).toEqual([null, "c1", "c1", "c1"]);
+  expect(contaAberta().estado.get("cursor")).toBe("c2");
+});
+
+test("calls during a run cause exactly one repeat; removed conversations are marked left", async () => {
+  await regra({ acao: "segurar", caminho: "/v1/sync", ms: 400 });
+  const a = sincronizar();
+  await ate(async () => (await syncs()).length === 1);
+  expect(estadoGeral.get().sincronizando).toBe(true);
+  const b = sincronizar();
+  const c = sincronizar();
+  expect(b).toBe(a);
+  expect(c).toBe(a);
+  await pagina({ removedConversationIds: ["cnv-bruno"], cursor: "c9" });
+  await a;
+  expect(await syncs()).toHaveLength(2);
+  expect(contaAberta().conversas.get("cnv-bruno").leftAt).toMatch(/Z$/);
+});
+
+test("a pass that brought messages is followed 4 s later, until one brings none", async () => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  await sincronizar(); // the seed: messages
+  expect(await syncs()).toHaveLength(1);
+  await vi.advanceTimersByTimeAsync(3999);
+  expect(await syncs()).toHaveLength(1);
+  await vi.advanceTimersByTimeAsync(1);
+  await ate(async () => (await syncs()).length === 2 && !estadoGeral.get().sincronizando);
+  await vi.advanceTimersByTimeAsync(8000);
+  expect(await syncs()).toHaveLength(2);
+});
+
+test("delayed runs keep the earlier deadline; a stopped sync schedules none; a call after stopping runs again", async () => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  await pagina({ cursor: "c0" });
+  await sincronizar(); // as at every enter: clears the stop flag
+  await controle("DELETE", "pedidos");
+  await pagina({ cursor: "c1" });
+  sincronizarDepois(8000); // message:new at t = 0
+  await vi.advanceTimersByTimeAsync(1000);
+  sincronizarDepois(500); // group:member_added at t = 1 s
+  await vi.advanceTimersByTimeAsync(6999);
+  expect(await syncs()).toHaveLength(0);
+  await vi.advanceTimersByTimeAsync(1);
+  await ate(async () => (await syncs()).length === 1 && !estadoGeral.get().sincronizando);
+
+  pararSincronia();
+  sincronizarDepois(500);
+  await vi.advanceTimersByTimeAsync(1000);
+  expect(await syncs()).toHaveLength(1);
+  await pagina({ cursor: "c2" });
+  await sincronizar();
+  expect(await syncs()).toHaveLength(2);
+  expect(nativoFalso.chamadas.filter(([n]) => n === "estado_gravar").map(([, a]) => a.valor)).toEqual(["c0", "c1", "c2"]);
+});
