@@ -1,7 +1,10 @@
 // The JSON layer: nlohmann's document type (objects keep sorted keys) and a guarded parser.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "lib/resultado.h"
@@ -14,13 +17,15 @@ using JsonOrdenado = nlohmann::ordered_json;
 // Deeper documents are refused: copies and dumps of them recurse and can overflow a thread stack.
 inline constexpr int profundidade_maxima_json = 512;
 
-struct OpcoesDeLeitura {
-  // nlohmann keeps the last of two equal keys silently; some readers must refuse such documents.
-  bool recusar_chave_repetida = false;
+// Keys given twice. nlohmann keeps the last of two equal keys silently; typed records must refuse them.
+struct ChavesRepetidas {
+  std::set<std::string> no_topo;                         // repeated in the top-level object
+  std::map<std::string, std::set<std::string>> abaixo;   // per top-level key: repeated in an object below it
 };
 
-// Parses a whole text as one JSON value. Failures are texts naming the fault.
-Resultado<Json> ler_json(std::string_view texto, OpcoesDeLeitura opcoes = {});
+// Parses a whole text as one JSON value. Failures are texts naming the fault. When `repetidas` is given it
+// receives the keys that occur twice (the value still keeps the last of each).
+Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas = nullptr);
 
 // Serialises compactly; invalid UTF-8 is replaced rather than thrown on.
 std::string escrever_json(const Json& valor);

@@ -23,28 +23,12 @@ Resultado<Json> analisar(std::string_view texto, std::set<std::string>& repetida
   while (i < texto.size() && so_espacos_json(texto[i])) ++i;
   if (texto.substr(i).starts_with("\xEF\xBB\xBF")) return falha("marca de ordem de bytes");
 
-  bool funda = false;
-  std::set<std::string> vistas;
-  auto observar = [&](int profundidade, Json::parse_event_t evento, Json& valor) -> bool {
-    if (profundidade > profundidade_maxima_json) {
-      funda = true;
-      return false;
-    }
-    if (evento == Json::parse_event_t::key && profundidade == 1) {
-      const auto& k = valor.get_ref<const std::string&>();
-      for (auto c : chaves) {
-        if (k == c && !vistas.insert(k).second) repetidas.insert(k);
-      }
-    }
-    return true;
-  };
-  try {
-    Json v = Json::parse(texto.begin(), texto.end(), observar, /*allow_exceptions=*/true);
-    if (funda) return falha("aninhado demais");
-    return v;
-  } catch (const Json::exception& e) {
-    return falha(e.what());
-  }
+  ChavesRepetidas todas;
+  auto v = ler_json(texto, &todas);
+  if (!v) return v.falha();
+  for (auto c : chaves)
+    if (todas.no_topo.count(std::string(c))) repetidas.insert(std::string(c));
+  return v;
 }
 
 }  // namespace
