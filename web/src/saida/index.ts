@@ -15,3 +15,5 @@ export { prepararArquivos, type ItemDeEntrada, type ArquivoSolto } from "./prepa
 export { enviarLote, dividirLote } from "./lote";
 export { tiposMime, limitesDeTamanho, tipoDoAnexo, tipoMimeDoArquivo } from "./arquivos";
 export * from "./tipos";
+export { ListaDePrevia, usePreviaDeEnvio, type EstadoDaPrevia } from "./previa";
+export { PreviaEnvio, type PropsDaPrevia } from "./PreviaEnvio";
