@@ -5,7 +5,7 @@ import { avisos } from "../estado/avisos";
 import { ListaDePrevia, chipsDaPrevia, envioDaPrevia, extensaoDoDocumento, tituloDaPrevia } from "./previa";
 import type { ArquivoPreparado } from "./tipos";
 
-const arq = (type: ArquivoPreparado["type"], localId = type): ArquivoPreparado => ({
+const arq = (type: ArquivoPreparado["type"], localId: string = type): ArquivoPreparado => ({
   localId, type, nome: `${localId}.bin`, mime: "", tamanho: 1, width: null, height: null, durationMs: null, miniatura: 0,
 });
 beforeEach(() => nativoMem.zerar());
