@@ -1,0 +1,71 @@
+// One row of the conversation list.
+import { memo } from "react";
+import { Avatar } from "../../componentes/avatar";
+import { Icone } from "../../componentes/icones";
+import { MarcasDeEntrega } from "../../componentes/marcas";
+import { useGeral } from "../../estado/geral";
+import type { Conversa } from "../../nativo";
+import { horaNaLista } from "../../formatos";
+import { atrasoDaEntrada, instanteDaLinha, rotuloDoContador, segundaLinha } from "./lista.logica";
+
+export interface PropsDaLinha {
+  conversa: Conversa;
+  posicao: number;
+  ativa: boolean;
+  eu: string;
+  abrir: (id: string) => void;
+}
+
+export const LinhaDaConversa = memo(function LinhaDaConversa({ conversa: c, posicao, ativa, eu, abrir }: PropsDaLinha) {
+  const digitando = useGeral((e) => e.digitando[c.id]);
+  const online = useGeral((e) => c.type === "DIRECT" && !!c.peerId && !!e.presenca[c.peerId]?.online);
+  const naoLidas = (c.unreadCount ?? 0) > 0;
+  const comNaoLidas = naoLidas || !!c.markedUnread;
+  const linha = segundaLinha(c, { digitando, aberta: ativa ? c.id : null, eu });
+
+  const classes = ["linha", ativa && "ativo", comNaoLidas && "com-nao-lidas"].filter(Boolean).join(" ");
+  return (
+    <button
+      type="button"
+      className={classes}
+      style={{ animationDelay: `${atrasoDaEntrada(posicao)}ms` }}
+      onClick={() => abrir(c.id)}
+      aria-current={ativa ? "true" : undefined}
+    >
+      {c.isSaved ? (
+        <span className="linha-salvo">
+          <Icone nome="salvo" tamanho={22} />
+        </span>
+      ) : (
+        <Avatar nome={c.title} url={c.avatarUrl} tamanho={46} online={online} grupo={c.type !== "DIRECT" && !c.avatarUrl} />
+      )}
+      <span className="linha-corpo">
+        <span className="linha-topo">
+          <span className="linha-titulo">{c.title || "Conversa"}</span>
+          <span className="linha-hora">{horaNaLista(instanteDaLinha(c))}</span>
+        </span>
+        <span className="linha-baixo">
+          {linha.tipo === "digitando" ? (
+            <span className="linha-previa linha-digitando">{linha.texto}</span>
+          ) : linha.tipo === "rascunho" ? (
+            <span className="linha-previa">
+              <span className="linha-rascunho">Rascunho:</span> {linha.texto}
+            </span>
+          ) : (
+            <span className="linha-previa">
+              {linha.entrega && <MarcasDeEntrega estado={linha.entrega} />}
+              {linha.texto}
+            </span>
+          )}
+          {c.isMuted && <Icone nome="mudo" tamanho={15} classe="linha-sinal" />}
+          {c.isPinned && <Icone nome="fixar" tamanho={15} classe="linha-sinal" />}
+          {naoLidas ? (
+            <span className="linha-contador">{rotuloDoContador(c.unreadCount)}</span>
+          ) : c.markedUnread ? (
+            <span className="linha-ponto" title="Marcada como não lida" />
+          ) : null}
+        </span>
+      </span>
+    </button>
+  );
+});

@@ -1,0 +1,153 @@
+// `principal`: the signed-in layout. It owns the loaded conversations, the archived view, the info-panel switch,
+// the two dialogs and the keyboard shortcuts; the rail, the list, the conversation and the panel sit in its grid.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Aurora } from "../../componentes/aurora";
+import { avisar } from "../../estado/avisos";
+import { estadoGeral, useGeral } from "../../estado/geral";
+import { nativo, type Conversa as RegistroDaConversa } from "../../nativo";
+import { textoDoErro } from "../../servico";
+import { pedirHistorico } from "../../conta/historicoCelular";
+import { Conversa } from "../conversa";
+import { Painel } from "../conversa/painel";
+import { Ajustes } from "../ajustes";
+import { BoasVindas } from "./boasVindas";
+import { cargasIniciais } from "./cargasIniciais";
+import { Lista } from "./lista";
+import { contarNaoLidas, vizinha } from "./lista.logica";
+import { NovaConversa } from "./novaConversa";
+import { acaoDoTeclado, ehCampoDeTexto } from "./teclado";
+import { Trilho } from "./trilho";
+import "./principal.css";
+
+// The stored conversations, read again on every change of `versaoConversas`; late answers are dropped and a
+// failed read keeps the list shown.
+function useConversas(): RegistroDaConversa[] {
+  const versao = useGeral((e) => e.versaoConversas);
+  const [conversas, setConversas] = useState<RegistroDaConversa[]>([]);
+  const pedido = useRef(0);
+  useEffect(() => {
+    const meu = ++pedido.current;
+    nativo.banco
+      .conversas()
+      .then((lista) => {
+        if (meu === pedido.current && Array.isArray(lista)) setConversas(lista);
+      })
+      .catch(() => {});
+    return () => {
+      pedido.current++;
+    };
+  }, [versao]);
+  return conversas;
+}
+
+export function Principal() {
+  const conversas = useConversas();
+  const aberta = useGeral((e) => e.aberta);
+  const [arquivadas, setArquivadas] = useState(false);
+  const [painel, setPainel] = useState(false);
+  const [novaAberta, setNovaAberta] = useState(false);
+  const [ajustesAbertos, setAjustesAbertos] = useState(false);
+  const refBusca = useRef<HTMLInputElement>(null);
+
+  useEffect(() => cargasIniciais(), []);
+
+  const atual = useMemo(() => (aberta ? conversas.find((c) => c.id === aberta) ?? null : null), [conversas, aberta]);
+  const naoLidas = useMemo(() => contarNaoLidas(conversas), [conversas]);
+  const painelVisivel = painel && !!atual;
+
+  // The view follows the open conversation when it is archived, unarchived or opened from the other view.
+  const arquivadaAtual = atual ? !!atual.isArchived : null;
+  useEffect(() => {
+    if (arquivadaAtual !== null) setArquivadas(arquivadaAtual);
+  }, [aberta, arquivadaAtual]);
+
+  const abrir = useCallback((id: string) => estadoGeral.set({ aberta: id }), []);
+  const abrirNova = useCallback(() => setNovaAberta(true), []);
+  const alternarArquivadas = useCallback(() => setArquivadas((a) => !a), []);
+  const alternarPainel = useCallback(() => setPainel((p) => !p), []);
+  const trazerHistorico = useCallback(() => {
+    pedirHistorico().catch((erro) => avisar("erro", textoDoErro(erro)));
+  }, []);
+
+  // The key handler reads the latest state through a ref, so it is installed once.
+  const atualDoTeclado = useRef({ conversas, aberta, arquivadas, painelVisivel, dialogo: false });
+  atualDoTeclado.current = { conversas, aberta, arquivadas, painelVisivel, dialogo: novaAberta || ajustesAbertos };
+  useEffect(() => {
+    const tecla = (e: KeyboardEvent) => {
+      const s = atualDoTeclado.current;
+      const acao = acaoDoTeclado(e, {
+        dialogoAberto: s.dialogo,
+        emCampoDeTexto: ehCampoDeTexto(document.activeElement),
+        painelAberto: s.painelVisivel,
+        aberta: s.aberta,
+      });
+      if (!acao) return;
+      if (acao !== "fecharPainel" && acao !== "fecharConversa") e.preventDefault();
+      switch (acao) {
+        case "buscar":
+          refBusca.current?.focus();
+          refBusca.current?.select();
+          break;
+        case "nova":
+          setNovaAberta(true);
+          break;
+        case "ajustes":
+          setAjustesAbertos(true);
+          break;
+        case "painel":
+          setPainel((p) => !p);
+          break;
+        case "proxima":
+        case "anterior": {
+          const id = vizinha(s.conversas, s.aberta, s.arquivadas, acao === "proxima" ? 1 : -1);
+          if (id) estadoGeral.set({ aberta: id });
+          break;
+        }
+        case "fecharPainel":
+          setPainel(false);
+          break;
+        case "fecharConversa":
+          estadoGeral.set({ aberta: null });
+          break;
+      }
+    };
+    window.addEventListener("keydown", tecla);
+    return () => window.removeEventListener("keydown", tecla);
+  }, []);
+
+  return (
+    <div className={`principal${painelVisivel ? " com-painel" : ""}`}>
+      <Aurora />
+      <Trilho
+        arquivadas={arquivadas}
+        naoLidas={naoLidas}
+        aoConversas={() => setArquivadas(false)}
+        aoArquivadas={() => setArquivadas(true)}
+        aoTrazerHistorico={trazerHistorico}
+        aoAjustes={() => setAjustesAbertos(true)}
+      />
+      <Lista
+        conversas={conversas}
+        arquivadas={arquivadas}
+        alternarArquivadas={alternarArquivadas}
+        abrir={abrir}
+        nova={abrirNova}
+        refBusca={refBusca}
+      />
+      <main className="coluna-conversa">
+        {atual ? (
+          <Conversa key={atual.id} conversa={atual} painelAberto={painelVisivel} alternarPainel={alternarPainel} />
+        ) : aberta ? null : (
+          <BoasVindas aoNovaConversa={abrirNova} />
+        )}
+      </main>
+      {painelVisivel && (
+        <aside className="coluna-painel">
+          <Painel conversa={atual!} fechar={() => setPainel(false)} />
+        </aside>
+      )}
+      {novaAberta && <NovaConversa fechar={() => setNovaAberta(false)} abrir={abrir} />}
+      {ajustesAbertos && <Ajustes fechar={() => setAjustesAbertos(false)} />}
+    </div>
+  );
+}
