@@ -2,5 +2,6 @@ import { createRoot } from "react-dom/client";
 import "./tema/tema.css";
 import "./estilos.css";
 import { Raiz } from "./raiz";
+import { Principal } from "./telas/principal";
 
-createRoot(document.getElementById("root")!).render(<Raiz />);
+createRoot(document.getElementById("root")!).render(<Raiz telas={{ pronto: () => <Principal /> }} />);
