@@ -103,6 +103,25 @@ test("started at login with abrirEscondido the window stays hidden until a secon
   }
 });
 
+test("at login with iconeBandeja false neither window nor tray item shows; a second launch shows the window", async () => {
+  const d = await desktop({ preferencias: '{"abrirEscondido": true, "iconeBandeja": false}' });
+  const app = iniciarDireto(d.ambiente, ["--com-o-sistema"]);
+  try {
+    // Ready once it answers a second launch; nothing may have appeared before that.
+    await new Promise((r) => setTimeout(r, 2000));
+    assert.deepEqual(janelasVisiveis(d.ambiente), []);
+    assert.deepEqual(d.observador.registrados(), []);
+    const segunda = iniciarDireto(d.ambiente);
+    assert.equal(await segunda.saida, 0, segunda.erros());
+    await umaJanela(d.ambiente);
+    assert.deepEqual(d.observador.registrados(), []);
+    assert.equal(app.terminou(), false);
+  } finally {
+    app.parar();
+    await d.parar();
+  }
+});
+
 test("selo sets the launcher count and the tooltip; iconeBandeja false hides the tray item; launch at login turns off", async () => {
   const d = await desktop({ webdriver: true });
   const app = await abrirApp({ ambiente: d.ambiente });
