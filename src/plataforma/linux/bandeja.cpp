@@ -119,15 +119,23 @@ Bandeja::Interno::~Interno() {
   if (observacao) g_bus_unwatch_name(observacao);
   if (dono) g_bus_unown_name(dono);
   if (registro && barramento) g_dbus_connection_unregister_object(barramento.get(), registro);
-  if (raiz_do_menu) g_signal_handlers_disconnect_matched(raiz_do_menu.get(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
-                                                         nullptr, this);
+  // Menu events may still be queued in the menu server: none may reach this object once it is gone.
+  if (raiz_do_menu) {
+    for (GList* l = dbusmenu_menuitem_get_children(raiz_do_menu.get()); l; l = l->next) {
+      g_signal_handlers_disconnect_matched(l->data, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    }
+  }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   if (icone_gtk) {
+    g_signal_handlers_disconnect_matched(icone_gtk, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     gtk_status_icon_set_visible(icone_gtk, FALSE);
     g_object_unref(icone_gtk);
   }
   G_GNUC_END_IGNORE_DEPRECATIONS
-  if (menu_gtk) gtk_widget_destroy(menu_gtk);
+  if (menu_gtk) {
+    gtk_widget_destroy(menu_gtk);
+    g_object_unref(menu_gtk);
+  }
 }
 
 void Bandeja::Interno::emitir(const char* sinal) {
