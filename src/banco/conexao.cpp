@@ -148,7 +148,7 @@ Conexao::~Conexao() {
 }
 
 Resultado<Declaracao> Conexao::preparar(std::string_view sql) {
-  auto it = cache_.find(std::string(sql));
+  auto it = cache_.find(sql);
   if (it != cache_.end() && !it->second.em_uso) {
     return Declaracao(*this, it->second.stmt.get(), &it->second.em_uso, false);
   }

@@ -113,8 +113,13 @@ class Conexao {
     bool em_uso = false;
   };
 
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   sqlite3* db_;
-  std::unordered_map<std::string, EmCache> cache_;  // node-based: entries never move
+  // Node-based: entries never move. Looked up by view, without building a key text.
+  std::unordered_map<std::string, EmCache, Hash, std::equal_to<>> cache_;
 };
 
 }  // namespace quorla::banco

@@ -32,12 +32,12 @@ bool difere(const Json& guardada, const Json& entrada) {
   const bool purgada = verdadeiro(entrada, "purged");
   const bool apagada = presente(entrada, "deletedAt");
   if (inteiro_de(guardada, "id") != inteiro_de(entrada, "id")) return true;
-  if (texto_de(guardada, "updatedAt") != texto_de(entrada, "updatedAt")) return true;
+  if (!mesmo_texto(guardada, entrada, "updatedAt")) return true;
   if (!purgada && !iguais(membro(guardada, "content"), apagada ? nullptr : membro(entrada, "content"), nulo)) {
     return true;
   }
-  if (texto_de(guardada, "editedAt") != texto_de(entrada, "editedAt")) return true;
-  if (texto_de(guardada, "deletedAt") != texto_de(entrada, "deletedAt")) return true;
+  if (!mesmo_texto(guardada, entrada, "editedAt")) return true;
+  if (!mesmo_texto(guardada, entrada, "deletedAt")) return true;
   if (verdadeiro(guardada, "isFavorite") != verdadeiro(entrada, "isFavorite")) return true;
   const size_t anexos = tamanho_da_lista(entrada, "attachments");
   if (!purgada && !apagada && anexos > 0 && tamanho_da_lista(guardada, "attachments") != anexos) return true;
@@ -52,7 +52,10 @@ bool atualiza(const Json& guardada, const Json& entrada) {
   if (estava_apagada && !vem_apagada) return false;  // a deleted message stays deleted
   if (!difere(guardada, entrada)) return false;
   // A copy older than the stored one arrives late: keep.
-  return comparar_textos(texto_de(entrada, "updatedAt").value_or(""), texto_de(guardada, "updatedAt").value_or("")) >= 0;
+  static const std::string vazio;
+  const std::string* nova = texto_em(entrada, "updatedAt");
+  const std::string* velha = texto_em(guardada, "updatedAt");
+  return comparar_textos(nova ? *nova : vazio, velha ? *velha : vazio) >= 0;
 }
 
 Feito gravar_com_marca(Conexao& c, const Json& mensagem, bool marcar, const std::optional<std::string>& antiga) {
@@ -96,11 +99,16 @@ Resultado<std::optional<Resumo>> resumo_por_id(Conexao& c, int64_t id) {
   if (!membros_de_topo(*data, membros)) return std::optional<Resumo>{};
   Resumo r;
   r.chave = std::move(*chave);
+  // Both lists are in key order: one walk.
+  static constexpr std::string_view usados[] = {"attachments", "content", "deletedAt", "editedAt",
+                                                "id",          "reactions", marca_so_como_ultima, "updatedAt"};
+  size_t u = 0;
   for (const auto& m : membros) {
-    static const std::set<std::string_view> usados = {"attachments", "content",   "deletedAt", "editedAt",
-                                                      "id",          "reactions", "updatedAt"};
+    while (u < std::size(usados) && usados[u] < m.chave) ++u;
+    if (u == std::size(usados)) break;
+    if (usados[u] != m.chave) continue;
     if (m.chave == marca_so_como_ultima) r.marcada = true;
-    if (usados.count(m.chave)) r.parcial[std::string(m.chave)] = valor_simples(m.valor);
+    else r.parcial[std::string(m.chave)] = valor_simples(m.valor);
   }
   r.parcial["localStatus"] = *status ? Json(**status) : Json();
   r.parcial["isFavorite"] = *favorita == 1;
@@ -108,9 +116,9 @@ Resultado<std::optional<Resumo>> resumo_por_id(Conexao& c, int64_t id) {
 }
 
 Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemDaIngestao origem,
-                                        bool inalteradas_sem_copia, std::vector<Json>& remetentes) {
+                                        bool inalteradas_sem_copia, std::vector<const Json*>& remetentes) {
   const bool como_ultima = origem == OrigemDaIngestao::ultima_de_conversa;
-  if (const Json* r = membro(entrada, "sender"); r && r->is_object() && r->contains("id")) remetentes.push_back(*r);
+  if (const Json* r = membro(entrada, "sender"); r && r->is_object() && r->contains("id")) remetentes.push_back(r);
 
   // The common repeat: the row found by id has this message's key and the copy changes nothing.
   if (auto id = inteiro_de(entrada, "id"); id && inalteradas_sem_copia) {
@@ -173,17 +181,18 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
 
 // A page usually repeats the same few senders. Applying a merge patch again after others have been applied
 // leaves what applying it only at its last place leaves, so an earlier copy equal to a later one can go.
-std::vector<Json> sem_repeticoes(std::vector<Json> copias) {
-  std::vector<Json> resultado;
-  std::map<std::string, std::vector<const Json*>> vistas;  // by the id's text, the copies kept
-  for (auto it = copias.rbegin(); it != copias.rend(); ++it) {
-    auto& mesmas = vistas[escrever_json((*it)["id"])];
-    if (std::any_of(mesmas.begin(), mesmas.end(), [&](const Json* j) { return *j == *it; })) continue;
-    mesmas.push_back(&*it);
+std::vector<Json> sem_repeticoes(const std::vector<const Json*>& copias) {
+  std::map<std::string, std::vector<const Json*>> vistas;  // by the id's JSON text, the copies kept
+  std::vector<bool> fica(copias.size());
+  for (size_t i = copias.size(); i-- > 0;) {
+    auto& mesmas = vistas[escrever_json((*copias[i])["id"])];
+    if (std::any_of(mesmas.begin(), mesmas.end(), [&](const Json* j) { return *j == *copias[i]; })) continue;
+    mesmas.push_back(copias[i]);
+    fica[i] = true;
   }
-  for (auto& copia : copias) {
-    auto& mesmas = vistas[escrever_json(copia["id"])];
-    if (std::find(mesmas.begin(), mesmas.end(), &copia) != mesmas.end()) resultado.push_back(copia);
+  std::vector<Json> resultado;
+  for (size_t i = 0; i < copias.size(); ++i) {
+    if (fica[i]) resultado.push_back(*copias[i]);
   }
   return resultado;
 }
@@ -194,13 +203,13 @@ Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(Conexao& c, const std
                                                            OrigemDaIngestao origem, bool inalteradas_sem_copia) {
   std::vector<MensagemIngerida> itens;
   itens.reserve(mensagens.size());
-  std::vector<Json> remetentes;
+  std::vector<const Json*> remetentes;  // into `mensagens`, which outlives this call
   for (const auto& m : mensagens) {
     auto item = ingerir_uma(c, m, origem, inalteradas_sem_copia, remetentes);
     if (!item) return item.falha();
     itens.push_back(std::move(*item));
   }
-  if (!remetentes.empty()) QUORLA_TENTAR(gravar_usuarios(c, sem_repeticoes(std::move(remetentes))));
+  if (!remetentes.empty()) QUORLA_TENTAR(gravar_usuarios(c, sem_repeticoes(remetentes)));
   return itens;
 }
 

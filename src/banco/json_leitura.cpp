@@ -16,6 +16,17 @@ std::optional<std::string> texto_de(const Json& valor, std::string_view nome) {
   return m->get<std::string>();
 }
 
+const std::string* texto_em(const Json& valor, std::string_view nome) {
+  const Json* m = membro(valor, nome);
+  return m && m->is_string() ? m->get_ptr<const std::string*>() : nullptr;
+}
+
+bool mesmo_texto(const Json& a, const Json& b, std::string_view nome) {
+  const std::string* x = texto_em(a, nome);
+  const std::string* y = texto_em(b, nome);
+  return x && y ? *x == *y : x == y;
+}
+
 Json lista_de(const Json& valor, std::string_view nome) {
   const Json* m = membro(valor, nome);
   if (m == nullptr || !m->is_array()) return Json::array();

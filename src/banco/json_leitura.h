@@ -16,6 +16,10 @@ const Json* membro(const Json& valor, std::string_view nome);
 
 // The member's text, or none.
 std::optional<std::string> texto_de(const Json& valor, std::string_view nome);
+// The member's text in place (no copy), or null.
+const std::string* texto_em(const Json& valor, std::string_view nome);
+// Whether two members are both absent (or not texts), or equal texts.
+bool mesmo_texto(const Json& a, const Json& b, std::string_view nome);
 // A copy of the member's array; an empty array when absent or not an array.
 Json lista_de(const Json& valor, std::string_view nome);
 // The member's integer: a JSON integer within the signed 64-bit range. 1.0, 1e3 and values above
