@@ -1,0 +1,236 @@
+// `compositor`: the composer at the bottom of the conversation view. It holds the text and its draft, tells the
+// others that the user is typing, offers emojis, stickers and the send options, shows the reply or edit context
+// and the slow-mode countdown, and hands the trimmed text (with options) to the conversation view.
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { Icone } from "../componentes";
+import { corDoNome, prazoPorExtenso, previaDaMensagem } from "../formatos";
+import type { Mensagem } from "../nativo";
+import type { Figurinha, OpcoesDeEnvio } from "../saida/tipos";
+import { ControleDoCompositor } from "./controle";
+import { usarFigurinha } from "./figurinhas";
+import { PainelDeFigurinhas } from "./PainelDeFigurinhas";
+import {
+  contagem, emExcesso, paletaDeEmojis, prazosDeEnvio, restanteDoModoLento, tempoDoModoLento, tituloDoContexto,
+} from "./regras";
+import "./compositor.css";
+
+export interface PropsDoCompositor {
+  conversa: string;
+  resposta: Mensagem | null;
+  editando: Mensagem | null;
+  eu: string;
+  cancelar: () => void;
+  enviar: (texto: string, opcoes: OpcoesDeEnvio | null) => void;
+  lentoAte: number | null; // when the next message may be sent (epoch ms), or none
+  anexar?: (() => void) | null;
+  rascunho: string | null; // the conversation's `draft.text` as stored
+  figurinha?: ((f: Figurinha) => void) | null;
+}
+
+const ALTURA_MAXIMA = 190;
+type Popup = "emoji" | "figurinhas" | "opcoes" | null;
+
+export function Compositor(p: PropsDoCompositor) {
+  const [c] = useState(() => new ControleDoCompositor());
+  const area = useRef<HTMLTextAreaElement>(null);
+  const [texto, setTexto] = useState("");
+  const [popup, setPopup] = useState<Popup>(null);
+  const [agora, setAgora] = useState(() => Date.now());
+  const cursor = useRef<number | null>(null);
+  const editandoAntes = useRef<Mensagem | null>(null);
+
+  // Opening the composer on a conversation, and closing it.
+  useEffect(() => {
+    setTexto(c.abrir(p.conversa, p.rascunho));
+    area.current?.focus();
+    return () => c.fechar();
+  }, [p.conversa]); // the server draft counts only when the conversation opens
+
+  useEffect(() => {
+    if (p.resposta) area.current?.focus();
+  }, [p.resposta]);
+
+  // Starting an edit shows the message's text; ending it puts back what was typed before.
+  useEffect(() => {
+    if (p.editando && p.editando !== editandoAntes.current) {
+      const t = c.editar(p.editando.content);
+      setTexto(t);
+      cursor.current = t.length;
+      area.current?.focus();
+    } else if (!p.editando && editandoAntes.current) {
+      setTexto(c.sairDaEdicao());
+    }
+    editandoAntes.current = p.editando;
+  }, [p.editando, c]);
+
+  // The text area follows its content's height; a pending caret position is applied after the change.
+  useLayoutEffect(() => {
+    const el = area.current;
+    if (!el) return;
+    el.style.height = "auto";
+    el.style.height = Math.min(el.scrollHeight, ALTURA_MAXIMA) + "px";
+    if (cursor.current != null) {
+      el.setSelectionRange(cursor.current, cursor.current);
+      cursor.current = null;
+    }
+  }, [texto]);
+
+  // "Now" is refreshed every second while the slow-mode end lies in the future.
+  const editando = !!p.editando;
+  useEffect(() => {
+    setAgora(Date.now());
+    if (p.lentoAte == null || editando || p.lentoAte <= Date.now()) return;
+    const t = setInterval(() => setAgora(Date.now()), 1000);
+    return () => clearInterval(t);
+  }, [p.lentoAte, editando]);
+  const restante = restanteDoModoLento(p.lentoAte, agora, editando);
+  const lento = restante > 0;
+
+  const digitar = (novo: string) => {
+    c.digitar(novo, editando);
+    setTexto(novo);
+  };
+  const mandar = (opcoes: OpcoesDeEnvio | null) => {
+    const t = c.enviar(lento);
+    if (t == null) return;
+    setTexto("");
+    setPopup(null);
+    p.enviar(t, opcoes);
+  };
+  const inserirEmoji = (emoji: string) => {
+    const el = area.current;
+    const inicio = el ? el.selectionStart : texto.length;
+    const fim = el ? el.selectionEnd : texto.length;
+    digitar(texto.slice(0, inicio) + emoji + texto.slice(fim));
+    cursor.current = inicio + emoji.length;
+    el?.focus();
+  };
+  const teclas = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (e.key === "Enter" && !e.shiftKey && !e.nativeEvent.isComposing) {
+      e.preventDefault();
+      mandar(null);
+    } else if (e.key === "Escape" && (p.resposta || p.editando)) {
+      e.preventDefault();
+      p.cancelar();
+    }
+  };
+  const alternar = (qual: Exclude<Popup, null>) => setPopup((atual) => (atual === qual ? null : qual));
+
+  const vazio = !texto.trim();
+  const excesso = emExcesso(texto);
+  const contexto = p.editando ?? p.resposta;
+
+  return (
+    <div className={`compositor${excesso ? " excesso" : ""}`}>
+      {contexto && (
+        <div className="compositor-contexto" style={{ color: p.editando ? "var(--acento)" : corDoNome(contexto.senderId) }}>
+          <Icone nome={p.editando ? "editar" : "responder"} tamanho={18} />
+          <div className="compositor-contexto-texto">
+            <strong>{tituloDoContexto(p.editando, p.resposta, p.eu)}</strong>
+            <span>{previaDaMensagem(contexto, p.eu)}</span>
+          </div>
+          <button type="button" className="botao-icone" title="Cancelar (Esc)" aria-label="Cancelar (Esc)" onClick={p.cancelar}>
+            <Icone nome="fechar" />
+          </button>
+        </div>
+      )}
+
+      {popup === "emoji" && (
+        <div className="emoji-painel vidro" onMouseLeave={() => setPopup(null)}>
+          {paletaDeEmojis.map((e) => (
+            <button type="button" key={e} onClick={() => inserirEmoji(e)}>
+              {e}
+            </button>
+          ))}
+        </div>
+      )}
+      {popup === "figurinhas" && p.figurinha && (
+        <PainelDeFigurinhas
+          fechar={() => setPopup(null)}
+          escolher={(f) => {
+            setPopup(null);
+            usarFigurinha(f);
+            p.figurinha?.(f);
+          }}
+        />
+      )}
+      {popup === "opcoes" && (
+        <div className="opcoes-envio vidro" onMouseLeave={() => setPopup(null)}>
+          <button type="button" onClick={() => mandar({ silent: true })}>
+            <Icone nome="mudo" tamanho={17} /> Enviar sem som
+          </button>
+          <div className="opcoes-envio-titulo">Enviar com prazo (some para todos depois de)</div>
+          {prazosDeEnvio.map((s) => (
+            <button type="button" key={s} onClick={() => mandar({ expiresInSeconds: s })}>
+              <Icone nome="relogio" tamanho={17} /> {prazoPorExtenso(s)}
+            </button>
+          ))}
+        </div>
+      )}
+
+      <div className="compositor-linha">
+        {p.anexar && !editando && (
+          <button type="button" className="botao-icone" title="Mandar foto, vídeo ou documento" disabled={lento} onClick={p.anexar}>
+            <Icone nome="mais" />
+          </button>
+        )}
+        <button type="button" className={`botao-icone${popup === "emoji" ? " ligado" : ""}`} title="Emojis" onClick={() => alternar("emoji")}>
+          <Icone nome="emoji" />
+        </button>
+        {p.figurinha && !editando && (
+          <button
+            type="button"
+            className={`botao-icone${popup === "figurinhas" ? " ligado" : ""}`}
+            title="Figurinhas"
+            disabled={lento}
+            onClick={() => alternar("figurinhas")}
+          >
+            <Icone nome="figurinha" />
+          </button>
+        )}
+        <textarea
+          ref={area}
+          className="compositor-texto"
+          rows={1}
+          spellCheck
+          value={texto}
+          placeholder={editando ? "Edite a mensagem" : "Escreva uma mensagem"}
+          onChange={(e) => digitar(e.target.value)}
+          onKeyDown={teclas}
+        />
+        {excesso && <span className="contagem">{contagem(texto)}</span>}
+        {!editando && (
+          <button
+            type="button"
+            className={`botao-icone${popup === "opcoes" ? " ligado" : ""}`}
+            title="Opções de envio"
+            disabled={vazio || excesso || lento}
+            onClick={() => alternar("opcoes")}
+          >
+            <Icone nome="relogio" />
+          </button>
+        )}
+        {lento ? (
+          <span className="modo-lento" title="Modo lento ligado neste grupo">
+            {tempoDoModoLento(restante)}
+          </span>
+        ) : (
+          <button
+            type="button"
+            className={`compositor-enviar${!vazio ? " pronto" : ""}`}
+            title="Enviar (Enter). Clique com o botão direito para mais opções"
+            disabled={vazio || excesso}
+            onClick={() => mandar(null)}
+            onContextMenu={(e) => {
+              e.preventDefault();
+              if (!editando && !vazio) setPopup("opcoes");
+            }}
+          >
+            <Icone nome={editando ? "check" : "enviar"} tamanho={19} traco={2} />
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
