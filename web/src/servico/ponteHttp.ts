@@ -62,26 +62,24 @@ export async function transporteDaPonte(p: PedidoHttp): Promise<RespostaHttp> {
   }
   fase = "corpo";
 
-  return {
-    status: cabecalho.status,
-    async texto() {
-      const partes: Uint8Array[] = [];
-      try {
-        for (;;) {
-          const r = await corrida(mandar<{ pedaco: string | null; fim: boolean }>({ op: "ler", id }), p.sinal);
-          if (r.pedaco) partes.push(deBase64(r.pedaco));
-          if (r.fim) break;
-        }
-      } finally {
-        fase = "fim";
-        p.sinal.removeEventListener("abort", aoAbortar);
+  const bytes = async () => {
+    const partes: Uint8Array[] = [];
+    try {
+      for (;;) {
+        const r = await corrida(mandar<{ pedaco: string | null; fim: boolean }>({ op: "ler", id }), p.sinal);
+        if (r.pedaco) partes.push(deBase64(r.pedaco));
+        if (r.fim) break;
       }
-      const total = new Uint8Array(partes.reduce((n, x) => n + x.length, 0));
-      let pos = 0;
-      for (const x of partes) total.set(x, (pos += x.length) - x.length);
-      return new TextDecoder().decode(total);
-    },
+    } finally {
+      fase = "fim";
+      p.sinal.removeEventListener("abort", aoAbortar);
+    }
+    const total = new Uint8Array(partes.reduce((n, x) => n + x.length, 0));
+    let pos = 0;
+    for (const x of partes) total.set(x, (pos += x.length) - x.length);
+    return total;
   };
+  return { status: cabecalho.status, bytes, texto: async () => new TextDecoder().decode(await bytes()) };
 }
 
 // A bridge reply, or an AbortError as soon as the signal fires (the cancel message is already on its way).

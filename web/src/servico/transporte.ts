@@ -13,6 +13,7 @@ export interface PedidoHttp {
 export interface RespostaHttp {
   status: number;
   texto(): Promise<string>;
+  bytes(): Promise<Uint8Array>;
 }
 export type Transporte = (pedido: PedidoHttp) => Promise<RespostaHttp>;
 
@@ -24,7 +25,7 @@ const transporteDoFetch: Transporte = async (p) => {
     signal: p.sinal,
     redirect: "follow",
   });
-  return { status: r.status, texto: () => r.text() };
+  return { status: r.status, texto: () => r.text(), bytes: async () => new Uint8Array(await r.arrayBuffer()) };
 };
 
 let escolhido: Transporte | null = null;
