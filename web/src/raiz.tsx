@@ -4,6 +4,8 @@ import { estadoGeral, useGeral, type Fase } from "./estado/geral";
 import { Avisos } from "./componentes/avisos";
 import { Abrindo } from "./telas/abrindo";
 import { iniciarPagina } from "./inicio";
+import { reconectarJa } from "./canal/tempoReal";
+import { sincronizar } from "./canal/sincronia";
 
 let iniciada = false;
 
@@ -17,13 +19,28 @@ export function Raiz({ telas = {} }: { telas?: Partial<Record<Fase, () => ReactN
       iniciada = true;
       iniciarPagina().catch(() => estadoGeral.set({ fase: "login" }));
     }
-    const atualizar = () => estadoGeral.set({ focada: visivelEFocada() });
+    const pronta = () => estadoGeral.get().fase === "pronto";
+    // Coming back to the window is when a dropped channel or a missed change gets noticed.
+    const atualizar = () => {
+      estadoGeral.set({ focada: visivelEFocada() });
+      if (document.hasFocus() && pronta()) {
+        reconectarJa();
+        sincronizar().catch(() => {});
+      }
+    };
+    const desfocar = () => estadoGeral.set({ focada: false });
+    const online = () => {
+      reconectarJa();
+      if (pronta()) sincronizar().catch(() => {});
+    };
     window.addEventListener("focus", atualizar);
-    window.addEventListener("blur", atualizar);
+    window.addEventListener("blur", desfocar);
+    window.addEventListener("online", online);
     document.addEventListener("visibilitychange", atualizar);
     return () => {
       window.removeEventListener("focus", atualizar);
-      window.removeEventListener("blur", atualizar);
+      window.removeEventListener("blur", desfocar);
+      window.removeEventListener("online", online);
       document.removeEventListener("visibilitychange", atualizar);
     };
   }, []);
