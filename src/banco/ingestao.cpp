@@ -185,7 +185,7 @@ std::vector<Json> sem_repeticoes(const std::vector<const Json*>& copias) {
   std::map<std::string, std::vector<const Json*>> vistas;  // by the id's JSON text, the copies kept
   std::vector<bool> fica(copias.size());
   for (size_t i = copias.size(); i-- > 0;) {
-    auto& mesmas = vistas[escrever_json((*copias[i])["id"])];
+    auto& mesmas = vistas[escrever_json(copias[i]->at("id"))];
     if (std::any_of(mesmas.begin(), mesmas.end(), [&](const Json* j) { return *j == *copias[i]; })) continue;
     mesmas.push_back(copias[i]);
     fica[i] = true;

@@ -22,13 +22,14 @@ class Leitor {
   size_t pos() const { return p_; }
   void avancar() { ++p_; }
 
-  // `profundidade` counts the containers around the value, as ler_json does (the top object is 0).
+  // `profundidade` is the value's level, the top object being 1: at most 512 levels, never more than the
+  // parser takes, so the document path reads whatever is accepted here.
   bool valor(int profundidade) {
-    if (profundidade > profundidade_maxima_json) return false;
     if (fim()) return false;
+    // At most 512 nested containers, as ler_json allows.
     switch (t_[p_]) {
-      case '{': return objeto(profundidade);
-      case '[': return lista(profundidade);
+      case '{': return profundidade < profundidade_maxima_json && objeto(profundidade);
+      case '[': return profundidade < profundidade_maxima_json && lista(profundidade);
       case '"': return texto(nullptr);
       case 't': return literal("true");
       case 'f': return literal("false");
@@ -212,7 +213,7 @@ bool membros_de_topo(std::string_view t, std::vector<MembroDeTopo>& membros) {
       l.avancar();
       l.espacos();
       inicio = l.pos();
-      if (!l.valor(1)) return false;
+      if (!l.valor(2)) return false;
       membros.push_back({chave, t.substr(inicio, l.pos() - inicio)});
       l.espacos();
       if (l.eh('}')) {
@@ -263,6 +264,16 @@ void escrever_com_membros(std::string& s, const std::vector<MembroDeTopo>& membr
   s += '}';
 }
 
-std::string como_texto_json(std::string_view texto) { return escrever_json(Json(std::string(texto))); }
+std::string como_texto_json(std::string_view texto) {
+  // Printable ASCII needs no escape but for the quote and the backslash; the rest goes through the writer.
+  bool simples = std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  if (!simples) return escrever_json(Json(std::string(texto)));
+  std::string s;
+  s.reserve(texto.size() + 2);
+  s += '"';
+  s += texto;
+  s += '"';
+  return s;
+}
 
 }  // namespace quorla::banco

@@ -55,10 +55,13 @@ TEST(ObjetoJson, AceitaSoOQueSabeReproduzir) {
       EXPECT_EQ(Json::parse(banco::com_membros(*m, {})), *doc) << c.texto;
     }
   }
-  // Depth: the same limit as the parser's.
+  // Depth: 512 levels; whatever is accepted, the parser takes too.
   auto aninhado = [](int n) { return std::string("{\"a\":") + std::string(n - 1, '[') + std::string(n - 1, ']') + "}"; };
-  for (int n : {512, 513, 514}) EXPECT_EQ(membros_de_topo(aninhado(n)).has_value(), ler_json(aninhado(n)).ok()) << n;
-  EXPECT_FALSE(membros_de_topo(aninhado(514)));
+  EXPECT_TRUE(membros_de_topo(aninhado(512)));
+  EXPECT_FALSE(membros_de_topo(aninhado(513)));
+  for (int n : {511, 512, 513}) {
+    if (membros_de_topo(aninhado(n))) EXPECT_TRUE(ler_json(aninhado(n)).ok()) << n;
+  }
 }
 
 TEST(ObjetoJson, SubstituiRemoveEAcrescentaEmOrdem) {
