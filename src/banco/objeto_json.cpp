@@ -25,11 +25,11 @@ class Leitor {
   // `profundidade` is the value's level, the top object being 1: at most 512 levels, never more than the
   // parser takes, so the document path reads whatever is accepted here.
   bool valor(int profundidade) {
+    if (profundidade > profundidade_maxima_json) return false;
     if (fim()) return false;
-    // At most 512 nested containers, as ler_json allows.
     switch (t_[p_]) {
-      case '{': return profundidade < profundidade_maxima_json && objeto(profundidade);
-      case '[': return profundidade < profundidade_maxima_json && lista(profundidade);
+      case '{': return objeto(profundidade);
+      case '[': return lista(profundidade);
       case '"': return texto(nullptr);
       case 't': return literal("true");
       case 'f': return literal("false");
@@ -183,6 +183,14 @@ class Leitor {
   size_t p_ = 0;
 };
 
+// Byte order of keys, deciding on the first byte inline: most keys differ there.
+int comparar_chaves(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  }
+  return a.compare(b);
+}
+
 }  // namespace
 
 std::optional<std::vector<MembroDeTopo>> membros_de_topo(std::string_view t) {
@@ -207,7 +215,7 @@ bool membros_de_topo(std::string_view t, std::vector<MembroDeTopo>& membros) {
       bool simples = false;
       if (!l.texto(&simples) || !simples) return false;
       std::string_view chave = t.substr(inicio + 1, l.pos() - inicio - 2);
-      if (!membros.empty() && !(membros.back().chave < chave)) return false;  // order, no repeats
+      if (!membros.empty() && comparar_chaves(membros.back().chave, chave) >= 0) return false;  // order, no repeats
       l.espacos();
       if (!l.eh(':')) return false;
       l.avancar();
@@ -252,12 +260,13 @@ void escrever_com_membros(std::string& s, const std::vector<MembroDeTopo>& membr
   };
   size_t i = 0, j = 0;
   while (i < membros.size() || j < subs.size()) {
-    if (j == subs.size() || (i < membros.size() && membros[i].chave < subs[j].chave)) {
+    int c = j == subs.size() ? -1 : i == membros.size() ? 1 : comparar_chaves(membros[i].chave, subs[j].chave);
+    if (c < 0) {
       escrever(membros[i].chave, membros[i].valor);
       ++i;
       continue;
     }
-    if (i < membros.size() && membros[i].chave == subs[j].chave) ++i;  // replaced or removed
+    if (c == 0) ++i;  // replaced or removed
     if (!subs[j].remover) escrever(subs[j].chave, subs[j].valor);
     ++j;
   }

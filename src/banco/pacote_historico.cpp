@@ -35,42 +35,11 @@ struct Inflador {
 
 std::string em_mib(uint64_t bytes) { return std::to_string(bytes >> 20); }
 
-// The DOM builder with the nesting limit of ler_json. A package holds some hundred megabytes of JSON, and
-// nlohmann's per-value callback (which ler_json uses for that limit) parses about twenty times slower than
-// its plain SAX path; this keeps the plain path and counts the depth on the way.
-class LeitorLimitado : public nlohmann::detail::json_sax_dom_parser<Json> {
-  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
-
- public:
-  explicit LeitorLimitado(Json& raiz) : Base(raiz, /*allow_exceptions=*/false) {}
-  bool start_object(std::size_t n) { return entrar() && Base::start_object(n); }
-  bool start_array(std::size_t n) { return entrar() && Base::start_array(n); }
-  bool end_object() {
-    --profundidade_;
-    return Base::end_object();
-  }
-  bool end_array() {
-    --profundidade_;
-    return Base::end_array();
-  }
-
- private:
-  bool entrar() { return ++profundidade_ <= profundidade_maxima_json; }
-  int profundidade_ = 0;
-};
-
 // Parses one whole UTF-8 JSON text (nothing after it); none on any fault.
 std::optional<Json> interpretar(std::string_view texto) {
-  Json raiz;
-  LeitorLimitado leitor(raiz);
-  try {
-    if (!Json::sax_parse(texto.begin(), texto.end(), &leitor, nlohmann::detail::input_format_t::json, /*strict=*/true))
-      return std::nullopt;
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
-  if (leitor.is_errored()) return std::nullopt;
-  return raiz;
+  auto v = ler_json(texto);
+  if (!v) return std::nullopt;
+  return std::move(*v);
 }
 
 }  // namespace

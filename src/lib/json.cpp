@@ -3,48 +3,74 @@
 #include <vector>
 
 namespace quorla {
+namespace {
+
+// nlohmann's DOM builder on its plain SAX path (its per-value callback parses some twenty times slower),
+// counting the nesting on the way and, when asked, the keys given twice.
+class Leitor : public nlohmann::detail::json_sax_dom_parser<Json> {
+  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
+ public:
+  Leitor(Json& raiz, ChavesRepetidas* repetidas) : Base(raiz, /*allow_exceptions=*/true), repetidas_(repetidas) {}
+
+  bool start_object(std::size_t n) {
+    if (!entrar()) return false;
+    if (repetidas_) abertos_.emplace_back();
+    return Base::start_object(n);
+  }
+  bool end_object() {
+    --profundidade_;
+    if (repetidas_ && !abertos_.empty()) abertos_.pop_back();
+    return Base::end_object();
+  }
+  bool start_array(std::size_t n) { return entrar() && Base::start_array(n); }
+  bool end_array() {
+    --profundidade_;
+    return Base::end_array();
+  }
+  bool key(std::string& k) {
+    if (repetidas_ && !abertos_.empty()) {
+      bool nova = abertos_.back().insert(k).second;
+      if (profundidade_ == 1) {
+        topo_ = k;
+        if (!nova) repetidas_->no_topo.insert(k);
+      } else if (!nova) {
+        repetidas_->abaixo[topo_].insert(k);
+      }
+    }
+    return Base::key(k);
+  }
+
+  bool funda() const { return funda_; }
+
+ private:
+  bool entrar() {
+    if (++profundidade_ <= profundidade_maxima_json) return true;
+    funda_ = true;
+    return false;
+  }
+
+  ChavesRepetidas* repetidas_;
+  int profundidade_ = 0;
+  bool funda_ = false;
+  std::string topo_;                            // the top-level key being read
+  std::vector<std::set<std::string>> abertos_;  // keys seen in each open object
+};
+
+}  // namespace
 
 Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas) {
-  bool funda = false;
-  std::string topo;                            // the top-level key being read
-  std::vector<std::set<std::string>> abertos;  // keys seen in each open object
-  auto observar = [&](int profundidade, Json::parse_event_t evento, Json& valor) -> bool {
-    if (profundidade > profundidade_maxima_json) {
-      funda = true;
-      return false;
-    }
-    if (repetidas == nullptr) return true;
-    switch (evento) {
-      case Json::parse_event_t::object_start:
-        abertos.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!abertos.empty()) abertos.pop_back();
-        break;
-      case Json::parse_event_t::key: {
-        const auto& k = valor.get_ref<const std::string&>();
-        bool nova = abertos.empty() || abertos.back().insert(k).second;
-        if (profundidade == 1) {
-          topo = k;
-          if (!nova) repetidas->no_topo.insert(k);
-        } else if (!nova) {
-          repetidas->abaixo[topo].insert(k);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  };
+  Json raiz;
+  Leitor leitor(raiz, repetidas);
   try {
-    Json v = Json::parse(texto.begin(), texto.end(), observar, /*allow_exceptions=*/true);
-    if (funda) return falha("JSON aninhado demais (mais de 512 níveis)");
-    return v;
+    bool ok = Json::sax_parse(texto.begin(), texto.end(), &leitor, nlohmann::detail::input_format_t::json,
+                              /*strict=*/true);
+    if (leitor.funda()) return falha("JSON aninhado demais (mais de 512 níveis)");
+    if (!ok || leitor.is_errored()) return falha("JSON inválido");
   } catch (const Json::exception& e) {
-    if (funda) return falha("JSON aninhado demais (mais de 512 níveis)");
     return falha(e.what());
   }
+  return raiz;
 }
 
 std::string escrever_json(const Json& valor) {
