@@ -1,10 +1,10 @@
 // The real-time channel against the real local service: a message from another user ingested with its
 // delivered receipt, read receipts over the channel and over REST, refused handshakes, revocation.
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { io, type Socket } from "socket.io-client";
 import { controle, pedidos, regra, soltarRegras } from "../testes/apoio";
 import { contaAberta, nativoFalso, reiniciarNativo } from "../testes/nativoDaConta";
-import { ate, dormir } from "../testes/esperas";
+import { ate, dormir, ultimo } from "../testes/esperas";
 import { estadoGeral } from "../estado/geral";
 import { origemDaApi } from "../servico/origem";
 import { definirIdDoAparelho, gravarSessao, type Autenticacao } from "../servico/sessao";
@@ -24,6 +24,7 @@ beforeEach(async () => {
   recebidosPelaAna.length = 0;
 });
 afterEach(async () => {
+  vi.useRealTimers();
   ana?.disconnect();
   ana = null;
   await soltarRegras();
@@ -55,7 +56,7 @@ describe("channel", () => {
   test("a message from another user is ingested as socket, its delivered receipt goes out and the badge follows", async () => {
     await entrar();
     await conectarAna();
-    const total = nativoFalso.selos.at(-1);
+    const total = ultimo(nativoFalso.selos);
     const m = await controle("POST", "mensagens", { conversationId: "cnv-ana", senderId: "usr-ana", content: "Chegou?" });
     await ate(() => [...contaAberta().mensagens.values()].some((x) => x.id === m.id), 5000, "a mensagem no banco");
     const ingestao = nativoFalso.chamadas.filter(([n, a]) => n === "ingerir" && a.fonte === "socket");
@@ -65,7 +66,7 @@ describe("channel", () => {
     expect(recibosDaAna("message:delivered")).toEqual([
       { userId: "usr-demo", conversationId: "cnv-ana", deliveredUpToId: m.id },
     ]);
-    await ate(() => nativoFalso.selos.at(-1) === (total ?? 0) + 1, 3000, "o selo");
+    await ate(() => ultimo(nativoFalso.selos) === (total ?? 0) + 1, 3000, "o selo");
   });
 
   test("read receipts: debounced to the highest id over the channel; nothing below a confirmed mark", async () => {
@@ -126,6 +127,27 @@ describe("channel", () => {
     await abrirConta(auth.user);
     await ate(() => estadoGeral.get().fase === "login", 5000, "a saída");
     expect(estadoGeral.get().avisoSaida).toBe(TEXTO_RECUSADA);
+  });
+
+  test("four refused tokens in a row: reconnects 0.2 s after the first three refreshes and 10 s after the fourth", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    await controle("POST", "canal/recusar", { mensagem: "TOKEN_EXPIRED", vezes: 4 });
+    const auth = await controle<Autenticacao>("POST", "sessoes", { deviceId: "aparelho-de-teste" });
+    await gravarSessao(auth);
+    await abrirConta(auth.user);
+    const renovacoes = async () =>
+      (await pedidos()).filter((p) => p.caminho === "/v1/auth/refresh" && p.status === 200).length;
+    for (let i = 1; i <= 4; i++) {
+      await ate(async () => (await renovacoes()) === i, 5000, `a renovação ${i}`);
+      await dormir(50); // the refresh's answer settles
+      if (i < 4) await vi.advanceTimersByTimeAsync(200);
+    }
+    await vi.advanceTimersByTimeAsync(9900);
+    await dormir(200);
+    expect(estadoGeral.get().conexao).toBe("conectando");
+    await vi.advanceTimersByTimeAsync(100);
+    await ate(() => estadoGeral.get().conexao === "conectado", 5000, "a conexão");
+    vi.useRealTimers();
   });
 
   test("an acknowledged emit without a channel fails at once with NETWORK", async () => {

@@ -5,7 +5,7 @@ import { nativo, type Usuario } from "../nativo";
 import { servico } from "../servico";
 import { esquecerSessao, gravarSessao, sessaoAtual, type Autenticacao } from "../servico/sessao";
 import { buscarMidiasFaltando, limparAnexosLocais } from "../anexos";
-import { rodarFila } from "../fila";
+import { rodarFila } from "../saida";
 import { registrarEventos } from "../canal/eventos";
 import { reenviarRecibos, zerarRecibos } from "../canal/recibos";
 import { atualizarSelo, zerarSelo } from "../canal/selo";

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { controle, pedidos, regra, soltarRegras } from "../testes/apoio";
 import { nativoFalso, reiniciarNativo } from "../testes/nativoDaConta";
-import { ate } from "../testes/esperas";
+import { ate, ultimo } from "../testes/esperas";
 import { avisos } from "../estado/avisos";
 import { estadoGeral } from "../estado/geral";
 import { nativo } from "../nativo";
@@ -63,7 +63,7 @@ test("each pending transfer is imported with the key and reported done, even a f
   estadoGeral.set({ historico: "esperando" });
   vi.spyOn(console, "warn").mockImplementation(() => {});
   expect(await importarPendentes("usr-demo")).toBe(0);
-  expect((await caminhos()).at(-1)).toBe(`POST /v1/history/${c.id}/done 204`);
+  expect(ultimo(await caminhos())).toBe(`POST /v1/history/${c.id}/done 204`);
   expect(estadoGeral.get().historico).toBe("pronto");
 });
 

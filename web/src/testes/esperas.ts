@@ -10,3 +10,5 @@ export async function ate(condicao: () => boolean | Promise<boolean>, ms = 8000,
 
 export const dormir = (ms: number) => new Promise<void>((ok) => setImmediate(() => ok()))
   .then(() => new Promise<void>((ok) => { const fim = performance.now() + ms; const volta = () => (performance.now() >= fim ? ok() : setImmediate(volta)); volta(); }));
+
+export const ultimo = <T>(xs: T[]): T | undefined => xs[xs.length - 1];

@@ -1,0 +1,164 @@
+// `entrar`: the login screen, shown while the phase is "login". The pairing logic lives in `pareamento`.
+import { useEffect, useState, type ReactNode } from "react";
+import { useStore } from "zustand";
+import { Aurora, Girando, Icone } from "../../componentes";
+import { useGeral } from "../../estado/geral";
+import { abrirNoNavegador } from "../../nativo/abrir";
+import { origemDaApi } from "../../servico/origem";
+import { regiaoDeArraste } from "../../shell";
+import { criarPareamento, type EstadoDoPareamento, type Pareamento } from "./pareamento";
+import "./entrar.css";
+
+const RAIO = 47;
+const VOLTA = 2 * Math.PI * RAIO;
+
+function Medidor({ restante }: { restante: number }) {
+  return (
+    <svg className="entrar-medidor" viewBox="0 0 100 100" aria-hidden="true">
+      <defs>
+        <linearGradient id="entrar-medidor-cor" x1="0" y1="0" x2="1" y2="1">
+          <stop offset="0%" stopColor="#8cc8ff" />
+          <stop offset="55%" stopColor="#4a90cd" />
+          <stop offset="100%" stopColor="#ff6b6f" />
+        </linearGradient>
+      </defs>
+      <circle className="entrar-medidor-trilha" cx="50" cy="50" r={RAIO} />
+      <circle
+        className="entrar-medidor-arco"
+        cx="50"
+        cy="50"
+        r={RAIO}
+        stroke="url(#entrar-medidor-cor)"
+        strokeDasharray={VOLTA}
+        strokeDashoffset={VOLTA * (1 - restante)}
+        transform="rotate(-90 50 50)"
+      />
+    </svg>
+  );
+}
+
+// What the white box shows, in this precedence: entering, an error, paused, the code, a placeholder.
+export function ConteudoDoQr({ estado, gerarQr }: { estado: EstadoDoPareamento; gerarQr: () => void }): ReactNode {
+  if (estado.entrando) {
+    return (
+      <div className="entrar-estado">
+        <Girando />
+        <strong>Conectando…</strong>
+        <span>Abrindo suas conversas</span>
+      </div>
+    );
+  }
+  if (estado.erro) {
+    return (
+      <div className="entrar-estado entrar-erro">
+        <Icone nome="alerta" tamanho={26} />
+        <span>{estado.erro}</span>
+        <button type="button" className="botao" onClick={gerarQr}>
+          Tentar de novo
+        </button>
+      </div>
+    );
+  }
+  if (estado.pausado) {
+    return (
+      <button type="button" className="entrar-estado entrar-pausado" onClick={gerarQr}>
+        <Icone nome="recarregar" tamanho={28} />
+        <span>Clique para gerar outro código</span>
+      </button>
+    );
+  }
+  if (estado.imagem) {
+    return (
+      <div className="entrar-codigo">
+        <img className="entrar-imagem" src={estado.imagem} alt="QR Code para entrar" draggable={false} />
+        <img className="entrar-logo-qr" src="/logo.png" alt="" width={50} height={50} draggable={false} />
+      </div>
+    );
+  }
+  return <div className="entrar-reserva" aria-hidden="true" />;
+}
+
+export function Entrar() {
+  const [pareamento] = useState<Pareamento>(() => criarPareamento());
+  const estado = useStore(pareamento.loja);
+  const avisoSaida = useGeral((e) => e.avisoSaida);
+
+  useEffect(() => {
+    void pareamento.gerarQr();
+    return () => pareamento.encerrar();
+  }, [pareamento]);
+
+  const gerarQr = () => void pareamento.gerarQr();
+  const medidor = estado.resposta !== null && !estado.pausado && !estado.entrando;
+
+  return (
+    <div className="entrar">
+      <Aurora />
+      <div className="entrar-arraste" {...regiaoDeArraste} />
+      <div className="entrar-colunas">
+        <section className="entrar-texto">
+          <div className="entrar-marca">
+            <img src="/logo.png" alt="" width={52} height={52} draggable={false} />
+            <div>
+              <strong>Quorla</strong>
+              <span>para computador</span>
+            </div>
+          </div>
+          <h1>
+            Suas conversas,
+            <br />
+            <span className="entrar-destaque">agora na tela grande.</span>
+          </h1>
+          <p>
+            Use a mesma conta do celular. Depois de conectar, as mensagens chegam aqui direto, mesmo com o celular
+            desligado.
+          </p>
+          <ol className="entrar-passos">
+            <li>
+              Abra o <strong>Quorla</strong> no celular
+            </li>
+            <li>
+              Toque em <strong>Configurações</strong> e depois em <strong>Quorla Web</strong>
+            </li>
+            <li>Aponte a câmera para o código ao lado e confirme</li>
+          </ol>
+          <div className="entrar-selos">
+            <span>
+              <Icone nome="cadeado" tamanho={16} />
+              Histórico fechado com uma chave que só o seu celular vê
+            </span>
+            <span>
+              <Icone nome="raio" tamanho={16} />
+              Notificações do sistema e atalhos de teclado
+            </span>
+          </div>
+        </section>
+        <section className="entrar-lado">
+          {avisoSaida && (
+            <div className="entrar-aviso" role="status">
+              <Icone nome="info" tamanho={17} />
+              <span>{avisoSaida}</span>
+            </div>
+          )}
+          <div className={estado.entrando ? "entrar-moldura vidro pulsando" : "entrar-moldura vidro"}>
+            {medidor && <Medidor restante={estado.restante} />}
+            <div className="entrar-caixa">
+              <ConteudoDoQr estado={estado} gerarQr={gerarQr} />
+            </div>
+          </div>
+          <div className="entrar-legenda">
+            <Icone nome="qr" tamanho={16} />
+            O código muda a cada 2 minutos
+          </div>
+          <button
+            type="button"
+            className="entrar-politica"
+            onClick={() => void abrirNoNavegador(origemDaApi + "/privacidade").catch(() => {})}
+          >
+            Ao conectar você concorda com a política de privacidade
+          </button>
+        </section>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,2 @@
+export { Entrar } from "./entrar";
+export { criarPareamento, textoDoQr } from "./pareamento";
