@@ -3,5 +3,6 @@ import "./tema/tema.css";
 import "./estilos.css";
 import { Raiz } from "./raiz";
 import { Principal } from "./telas/principal";
+import { Entrar } from "./telas/entrar";
 
-createRoot(document.getElementById("root")!).render(<Raiz telas={{ pronto: () => <Principal /> }} />);
+createRoot(document.getElementById("root")!).render(<Raiz telas={{ login: () => <Entrar />, pronto: () => <Principal /> }} />);
