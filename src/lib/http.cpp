@@ -227,7 +227,8 @@ Desfecho<Resposta> executar(const Pedido& pedido, const Receptor& receptor) {
       cabecalhos.reset(nova);
     }
   };
-  for (const auto& h : pedido.cabecalhos) acrescentar(h.nome + ": " + h.valor);
+  // libcurl drops a header given as "Name:" with nothing after it; "Name;" sends it with an empty value.
+  for (const auto& h : pedido.cabecalhos) acrescentar(h.valor.empty() ? h.nome + ";" : h.nome + ": " + h.valor);
 
   if (pedido.metodo == "GET" && !pedido.corpo) {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);

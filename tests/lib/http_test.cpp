@@ -184,7 +184,7 @@ TEST(Http, EnvioComQualquerMetodoCabecalhosECorpo) {
     Pedido p;
     p.metodo = metodo;
     p.url = s.url("/subir");
-    p.cabecalhos = {{"Content-Type", "image/png"}, {"X-Amz-Meta", "m"}};
+    p.cabecalhos = {{"Content-Type", "image/png"}, {"X-Amz-Meta", "m"}, {"X-Vazio", ""}};
     p.corpo = corpo_de_texto(std::string(300000, 'z'));
     std::string recebido;
     Receptor rec;
@@ -202,6 +202,8 @@ TEST(Http, EnvioComQualquerMetodoCabecalhosECorpo) {
     ASSERT_NE(pedido.cabecalho("content-type"), nullptr);
     EXPECT_EQ(*pedido.cabecalho("content-type"), "image/png");
     EXPECT_EQ(*pedido.cabecalho("x-amz-meta"), "m");
+    ASSERT_NE(pedido.cabecalho("x-vazio"), nullptr);  // a header with an empty value is still sent
+    EXPECT_EQ(*pedido.cabecalho("x-vazio"), "");
     EXPECT_EQ(pedido.cabecalho("expect"), nullptr);
   }
 }

@@ -171,7 +171,8 @@ struct PonteHttp::Transferencia {
       std::unique_ptr<curl_slist, SoltaLista> lista;
       for (const auto& [k, v] : inicio.cabecalhos) {
         if (!corpo && curl_strequal(k.c_str(), "content-type")) continue;
-        lista.reset(curl_slist_append(lista.release(), (k + ": " + v).c_str()));
+        // "Name;" is how libcurl sends a header with an empty value ("Name:" would drop it).
+        lista.reset(curl_slist_append(lista.release(), (v.empty() ? k + ";" : k + ": " + v).c_str()));
       }
       lista.reset(curl_slist_append(lista.release(), "Expect:"));
       curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
