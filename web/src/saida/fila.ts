@@ -274,3 +274,15 @@ export function zerarFila(): void {
 }
 
 export const estadoDaFila = () => ({ ...fila, agendada: fila.timer != null });
+
+// The outbox's operations under one name.
+export const filaEnvio = {
+  criarMensagemLocal,
+  enviarTexto,
+  enviarFigurinha,
+  responderBotao,
+  enviarAnexos,
+  rodarFila,
+  tentarDeNovo,
+  descartarPendente,
+};

@@ -9,6 +9,7 @@ export {
   tentarDeNovo,
   descartarPendente,
   apagarArquivos,
+  filaEnvio,
 } from "./fila";
 export { escolherArquivos } from "./escolher";
 export { prepararArquivos, type ItemDeEntrada, type ArquivoSolto } from "./preparar";
