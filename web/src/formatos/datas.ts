@@ -1,13 +1,16 @@
 // Dates and times in the computer's local time zone: day differences, day labels, list times, "visto por último".
 
-export type Instante = string | number | Date | null | undefined;
+// An ISO-8601 text, epoch milliseconds or a Date; anything else reads as no instant.
+export type Instante = unknown;
 
 export const DIAS_DA_SEMANA = ["domingo", "segunda", "terça", "quarta", "quinta", "sexta", "sábado"] as const;
 
 // The instant as a Date, or null when absent or unreadable.
 export function lerInstante(instante: Instante): Date | null {
-  if (instante === null || instante === undefined || instante === "") return null;
-  const d = instante instanceof Date ? instante : new Date(instante);
+  let d: Date;
+  if (instante instanceof Date) d = instante;
+  else if ((typeof instante === "string" && instante) || typeof instante === "number") d = new Date(instante);
+  else return null;
   return Number.isNaN(d.getTime()) ? null : d;
 }
 
