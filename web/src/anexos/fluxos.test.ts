@@ -13,6 +13,8 @@ import {
 import { marcarVistas, vistasContadas } from "./vistas";
 import { abrirUmaVez, estadoUmaVez, fecharUmaVez, podeAbrirUmaVez, rotuloDaUmaVez } from "./umaVez";
 
+const ultimoAviso = () => avisos.get().lista[avisos.get().lista.length - 1];
+
 const anexo = (id: string, url: string | null = `https://velho.example/${id}`) => ({
   id, type: "IMAGE", mimeType: "image/png", url, thumbnailUrl: null,
 });
@@ -255,15 +257,15 @@ describe("view-once", () => {
     await regra({ acao: "falhar", caminho: `/v1/messages/${m.publicId}/open`, status: 410, code: "GONE", details: { reason: "ALREADY_OPENED" } });
     await abrirUmaVez(m);
     expect(estadoUmaVez.get().tela).toBeNull();
-    expect(avisos.get().lista.at(-1)).toMatchObject({ tom: "erro", texto: "Você já abriu esta mensagem." });
+    expect(ultimoAviso()).toMatchObject({ tom: "erro", texto: "Você já abriu esta mensagem." });
   });
 
   test("an expired medium and other failures have their texts", async () => {
     const m = { key: "k", publicId: "pub-x", id: 9, senderId: "x", attachments: [{}] };
     await regra({ acao: "falhar", caminho: "/v1/messages/pub-x/open", status: 410, code: "GONE", details: { reason: "EXPIRED" } });
     await abrirUmaVez(m);
-    expect(avisos.get().lista.at(-1)?.texto).toBe("Esta mídia não está mais disponível.");
+    expect(ultimoAviso()?.texto).toBe("Esta mídia não está mais disponível.");
     await abrirUmaVez(m); // an unknown message: 404
-    expect(avisos.get().lista.at(-1)?.texto).toBe("Não deu para abrir agora.");
+    expect(ultimoAviso()?.texto).toBe("Não deu para abrir agora.");
   });
 });

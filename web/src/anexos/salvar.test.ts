@@ -6,7 +6,7 @@ import {
   COPIA_FALHOU, FOTO_COPIADA, FOTO_INDISPONIVEL, SEM_PNG, copiarComAviso, copiarImagem, salvarMidia, type MeiosDeCopia,
 } from "./salvar";
 
-const ultimo = () => avisos.get().lista.at(-1);
+const ultimo = () => avisos.get().lista[avisos.get().lista.length - 1];
 const quando = new Date(2025, 2, 3, 14, 5, 9).toISOString();
 
 beforeEach(() => {
