@@ -36,8 +36,8 @@ namespace {
 
 std::string tipo_pela_extensao(const std::filesystem::path& p) {
   gboolean incerto = FALSE;
-  gtk::Texto tipo(g_content_type_guess(p.filename().c_str(), nullptr, 0, &incerto));
-  gtk::Texto mime(tipo ? g_content_type_get_mime_type(tipo.get()) : nullptr);
+  posse::Texto tipo(g_content_type_guess(p.filename().c_str(), nullptr, 0, &incerto));
+  posse::Texto mime(tipo ? g_content_type_get_mime_type(tipo.get()) : nullptr);
   return mime ? mime.get() : "application/octet-stream";
 }
 
@@ -48,7 +48,7 @@ void Shell::servir_asset(WebKitURISchemeRequest* pedido) {
   auto recusar = [&](int status) { responder_esquema(pedido, status, cors, status == 404 ? "não encontrado" : "recusado"); };
 
   // asset://localhost/<percent-encoded absolute path>
-  gtk::Texto decodificado(g_uri_unescape_string(webkit_uri_scheme_request_get_path(pedido), nullptr));
+  posse::Texto decodificado(g_uri_unescape_string(webkit_uri_scheme_request_get_path(pedido), nullptr));
   if (!decodificado) return recusar(400);
   std::filesystem::path pedido_caminho(decodificado.get());
   auto base = pasta_base_de_dados();
@@ -64,10 +64,10 @@ void Shell::servir_asset(WebKitURISchemeRequest* pedido) {
   if (rel.empty() || *rel.begin() == ".." || rel == ".") return recusar(403);
   if (!std::filesystem::is_regular_file(real, ec)) return recusar(404);
 
-  gtk::Ref<GFile> arquivo(g_file_new_for_path(real.c_str()));
+  posse::Objeto<GFile> arquivo(g_file_new_for_path(real.c_str()));
   GError* e = nullptr;
-  gtk::Ref<GFileInputStream> fluxo(g_file_read(arquivo.get(), nullptr, &e));
-  gtk::Erro erro(e);
+  posse::Objeto<GFileInputStream> fluxo(g_file_read(arquivo.get(), nullptr, &e));
+  posse::Erro erro(e);
   if (!fluxo) return recusar(404);
   auto tamanho = std::filesystem::file_size(real, ec);
   gtk::responder_esquema_com_fluxo(pedido, 200,

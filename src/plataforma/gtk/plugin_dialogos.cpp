@@ -94,7 +94,7 @@ Plugin dialogos() {
               aplicar_filtros(GTK_FILE_CHOOSER(seletor), a.value("filtros", Json::array()));
               executar_seletor(seletor, [r](gint resposta, GtkFileChooser* fc) {
                 if (resposta != GTK_RESPONSE_ACCEPT) return r(Json(nullptr));
-                gtk::Texto nome(gtk_file_chooser_get_filename(fc));
+                posse::Texto nome(gtk_file_chooser_get_filename(fc));
                 r(nome ? Json(nome.get()) : Json(nullptr));
               });
             });

@@ -13,7 +13,7 @@ Plugin notificacoes() {
             s.registrar_operacao("notificacao", "notificar", [&s](const Json& a, RespostaDoShell r) {
               std::string titulo = a.value("titulo", Json("")).is_string() ? a["titulo"].get<std::string>() : "";
               std::string corpo = a.value("corpo", Json("")).is_string() ? a["corpo"].get<std::string>() : "";
-              gtk::Ref<GNotification> n(g_notification_new(titulo.empty() ? s.contexto().produto.c_str() : titulo.c_str()));
+              posse::Objeto<GNotification> n(g_notification_new(titulo.empty() ? s.contexto().produto.c_str() : titulo.c_str()));
               if (!corpo.empty()) g_notification_set_body(n.get(), corpo.c_str());
               // A click on the notification activates the application, which shows the window.
               g_application_send_notification(g_application_get_default(), nullptr, n.get());

@@ -48,7 +48,7 @@ Plugin abridor() {
               if (!url_no_escopo(url, escopo)) return r(falha("endereço não permitido"));
               GError* e = nullptr;
               if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &e)) {
-                gtk::Erro erro(e);
+                posse::Erro erro(e);
                 return r(falha(erro ? erro->message : "não foi possível abrir o endereço"));
               }
               r(Json(nullptr));

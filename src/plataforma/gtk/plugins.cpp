@@ -29,13 +29,13 @@ Plugin instancia_unica(GanchoDeOutraInstancia ao_abrir_outra_instancia) {
 namespace {
 
 std::string base64(const std::string& bytes) {
-  gtk::Texto t(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  posse::Texto t(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
   return t.get();
 }
 
 std::string de_base64(const std::string& texto) {
   gsize n = 0;
-  std::unique_ptr<guchar, gtk::SoltaMemoria> b(g_base64_decode(texto.c_str(), &n));
+  std::unique_ptr<guchar, posse::SoltaMemoria> b(g_base64_decode(texto.c_str(), &n));
   return std::string(reinterpret_cast<const char*>(b.get()), n);
 }
 

@@ -26,14 +26,14 @@ void no_thread_principal(std::function<void()> f) {
 // A script-message reply kept alive until it is answered once.
 struct Resposta {
   WebKitScriptMessageReply* reply;
-  gtk::Ref<JSCContext> contexto;
-  Resposta(WebKitScriptMessageReply* r, JSCContext* c) : reply(webkit_script_message_reply_ref(r)), contexto(gtk::referenciar(c)) {}
+  posse::Objeto<JSCContext> contexto;
+  Resposta(WebKitScriptMessageReply* r, JSCContext* c) : reply(webkit_script_message_reply_ref(r)), contexto(posse::referenciar(c)) {}
   ~Resposta() { webkit_script_message_reply_unref(reply); }
   Resposta(const Resposta&) = delete;
   Resposta& operator=(const Resposta&) = delete;
 
   void valor(const std::string& json) {
-    gtk::Ref<JSCValue> v(jsc_value_new_from_json(contexto.get(), json.c_str()));
+    posse::Objeto<JSCValue> v(jsc_value_new_from_json(contexto.get(), json.c_str()));
     if (!v) {
       webkit_script_message_reply_return_error_message(reply, "resposta inválida");
       return;
@@ -45,7 +45,7 @@ struct Resposta {
 
 std::string texto_da_mensagem(JSCValue* v) {
   if (!jsc_value_is_string(v)) return {};
-  gtk::Texto t(jsc_value_to_string(v));
+  posse::Texto t(jsc_value_to_string(v));
   return t ? std::string(t.get()) : std::string();
 }
 
@@ -94,7 +94,7 @@ void Shell::receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* reply, c
 }
 
 void Shell::servir_ipc(WebKitURISchemeRequest* pedido_bruto) {
-  auto pedido = gtk::referenciar(pedido_bruto);
+  auto pedido = posse::referenciar(pedido_bruto);
   const gtk::Cabecalhos cors = {{"Access-Control-Allow-Origin", origem},
                                 {"Access-Control-Allow-Methods", "POST, OPTIONS"},
                                 {"Access-Control-Allow-Headers", "content-type, x-id, x-mime, x-miniatura"},
@@ -129,12 +129,12 @@ void Shell::servir_ipc(WebKitURISchemeRequest* pedido_bruto) {
         &corpo);
   }
   if (GInputStream* fluxo = webkit_uri_scheme_request_get_http_body(pedido.get())) {
-    gtk::Ref<GInputStream> dono(fluxo);
+    posse::Objeto<GInputStream> dono(fluxo);
     unsigned char bloco[64 * 1024];
     for (;;) {
       GError* e = nullptr;
       gssize n = g_input_stream_read(fluxo, bloco, sizeof bloco, nullptr, &e);
-      gtk::Erro erro(e);
+      posse::Erro erro(e);
       if (n < 0) {
         gtk::responder_esquema(pedido.get(), 400, com({{"Content-Type", "text/plain; charset=utf-8"}}),
                                erro ? erro->message : "falha ao ler o corpo");
@@ -145,7 +145,7 @@ void Shell::servir_ipc(WebKitURISchemeRequest* pedido_bruto) {
     }
   }
 
-  auto p = std::make_shared<gtk::Ref<WebKitURISchemeRequest>>(std::move(pedido));
+  auto p = std::make_shared<posse::Objeto<WebKitURISchemeRequest>>(std::move(pedido));
   Responder responder = [p, cors](Saida s) {
     no_thread_principal([p, cors, s = std::move(s)] {
       gtk::Cabecalhos h = cors;

@@ -1,12 +1,12 @@
 #include "plataforma/gtk/resposta_de_esquema.h"
 
-#include "plataforma/gtk/glib_ref.h"
+#include "plataforma/linux/posse_glib.h"
 
 namespace quorla::plataforma::gtk {
 
 void responder_esquema_com_fluxo(WebKitURISchemeRequest* pedido, int status, const Cabecalhos& cabecalhos,
                                  GInputStream* fluxo, gint64 tamanho) {
-  Ref<WebKitURISchemeResponse> resposta(webkit_uri_scheme_response_new(fluxo, tamanho));
+  posse::Objeto<WebKitURISchemeResponse> resposta(webkit_uri_scheme_response_new(fluxo, tamanho));
   webkit_uri_scheme_response_set_status(resposta.get(), status, nullptr);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [nome, valor] : cabecalhos) soup_message_headers_append(h, nome.c_str(), valor.c_str());
@@ -15,8 +15,8 @@ void responder_esquema_com_fluxo(WebKitURISchemeRequest* pedido, int status, con
 }
 
 void responder_esquema(WebKitURISchemeRequest* pedido, int status, const Cabecalhos& cabecalhos, std::string corpo) {
-  Bytes bytes(g_bytes_new(corpo.data(), corpo.size()));
-  Ref<GInputStream> fluxo(g_memory_input_stream_new_from_bytes(bytes.get()));
+  posse::Bytes bytes(g_bytes_new(corpo.data(), corpo.size()));
+  posse::Objeto<GInputStream> fluxo(g_memory_input_stream_new_from_bytes(bytes.get()));
   responder_esquema_com_fluxo(pedido, status, cabecalhos, fluxo.get(), static_cast<gint64>(corpo.size()));
 }
 

@@ -155,7 +155,7 @@ void Shell::criar_janela() {
         .catch(() => {});
     }, true);
   )JS";
-  gtk::Ref<WebKitUserScript> script(webkit_user_script_new(arraste, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  posse::Objeto<WebKitUserScript> script(webkit_user_script_new(arraste, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                                            nullptr));
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(visao_), script.get());
@@ -273,7 +273,7 @@ bool Shell::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo
   if (clique && webkit_navigation_action_is_user_gesture(acao)) {
     auto it = contexto_.permissoes.escopos_de_url.find("abridor");
     if (it != contexto_.permissoes.escopos_de_url.end() && url_no_escopo(uri, it->second)) {
-      gtk::Erro erro;
+      posse::Erro erro;
       GError* e = nullptr;
       if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &e)) erro.reset(e);
     }

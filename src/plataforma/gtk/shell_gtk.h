@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "lib/json.h"
-#include "plataforma/gtk/glib_ref.h"
+#include "plataforma/linux/posse_glib.h"
 #include "plataforma/linux/bandeja.h"
 #include "plataforma/linux/cofre_secreto.h"
 #include "plataforma/linux/selo_do_lancador.h"
@@ -116,7 +116,7 @@ class Shell final : public Aplicativo, public Executavel {
   bool automacao_ = false;
   bool pronto_ = false;
   int codigo_de_saida_ = 0;
-  gtk::Ref<GtkApplication> app_;
+  posse::Objeto<GtkApplication> app_;
   GtkWindow* janela_ = nullptr;        // owned by GTK (the application keeps it)
   WebKitWebView* visao_ = nullptr;     // owned by the window
 };
