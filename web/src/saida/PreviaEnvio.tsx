@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { Icone, Modal } from "../componentes";
 import { formatarDuracao, formatarTamanho } from "../formatos";
 import { nativo, type MidiaLocal } from "../nativo";
-import { urlDoAsset } from "./medidas";
+import { enderecoLocal } from "../anexos/endereco";
 import { chipsDaPrevia, envioDaPrevia, extensaoDoDocumento, tituloDaPrevia } from "./previa";
 import type { ArquivoPreparado, OpcoesDeEnvio } from "./tipos";
 import "./previa-envio.css";
@@ -35,11 +35,11 @@ function Ladrilho({ a, local, borrada, tirar }: { a: ArquivoPreparado; local?: M
   const classe = `previa-ladrilho${borrada && a.type !== "DOCUMENT" ? " borrada" : ""}`;
   let corpo;
   if (a.type === "IMAGE") {
-    corpo = local?.arquivo ? <img src={urlDoAsset(local.arquivo)} alt="" draggable={false} /> : <div className="video-sem-capa" />;
+    corpo = local?.arquivo ? <img src={enderecoLocal(local.arquivo) ?? undefined} alt="" draggable={false} /> : <div className="video-sem-capa" />;
   } else if (a.type === "VIDEO") {
     corpo = (
       <>
-        {local?.miniatura ? <img src={urlDoAsset(local.miniatura)} alt="" draggable={false} /> : <div className="video-sem-capa" />}
+        {local?.miniatura ? <img src={enderecoLocal(local.miniatura) ?? undefined} alt="" draggable={false} /> : <div className="video-sem-capa" />}
         <span className="previa-play">
           <Icone nome="play" tamanho={18} />
         </span>

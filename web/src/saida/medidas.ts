@@ -1,6 +1,7 @@
 // Reading stored images and videos back through the asset protocol: an image's natural size; a video's size,
 // duration and a JPEG thumbnail of one frame (at most 480 px on its longer side).
 import { nativo } from "../nativo";
+import { enderecoLocal } from "../anexos/endereco";
 
 export interface Medidas {
   width: number | null;
@@ -9,16 +10,13 @@ export interface Medidas {
   miniatura: number;
 }
 
-// The asset URL of a full path returned by the media commands.
-export const urlDoAsset = (caminho: string) => "asset://localhost/" + encodeURIComponent(caminho);
-
 // A file that does not load gives null for both.
 export function medirImagem(caminho: string): Promise<{ width: number | null; height: number | null }> {
   return new Promise((ok) => {
     const img = new Image();
     img.onload = () => ok({ width: img.naturalWidth || null, height: img.naturalHeight || null });
     img.onerror = () => ok({ width: null, height: null });
-    img.src = urlDoAsset(caminho);
+    img.src = enderecoLocal(caminho) ?? "";
   });
 }
 
@@ -46,7 +44,7 @@ const jpeg = (canvas: HTMLCanvasElement) =>
 export async function lerVideo(caminho: string, localId: string): Promise<Medidas | null> {
   let objeto: string | null = null;
   try {
-    const corpo = await (await fetch(urlDoAsset(caminho))).blob();
+    const corpo = await (await fetch(enderecoLocal(caminho) ?? "")).blob();
     objeto = URL.createObjectURL(corpo);
     const v = document.createElement("video");
     v.muted = true;
