@@ -1,0 +1,117 @@
+// The main window in the real application against the local service: after pairing, the conversation list
+// shows the stored conversations with their previews and folder tab; a new message moves its preview and the
+// rail badge; the search narrows the rows; the shortcuts open a conversation and "Nova conversa".
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { abrirApp } from "./lib/app.js";
+import { servicoDaPagina } from "./lib/servico_da_pagina.js";
+
+let servico, app;
+before(async () => {
+  servico = await servicoDaPagina();
+  app = await abrirApp();
+});
+after(async () => {
+  await app?.fechar();
+  await servico?.parar();
+});
+
+async function ate(condicao, ms, oQue) {
+  const fim = Date.now() + ms;
+  let ultimo;
+  for (;;) {
+    ultimo = await condicao();
+    if (ultimo) return ultimo;
+    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+const js = (corpo, args = []) => app.executar(corpo, args);
+const titulos = () => js("return [...document.querySelectorAll('.lista-rolagem .linha:not(.linha-arquivadas) .linha-titulo')].map((e) => e.textContent);");
+const linhaDe = (titulo) =>
+  js(
+    `const l = [...document.querySelectorAll('.lista-rolagem .linha')].find((e) => e.querySelector('.linha-titulo')?.textContent === arguments[0]);
+     return l ? { previa: l.querySelector('.linha-previa')?.textContent ?? null, contador: l.querySelector('.linha-contador')?.textContent ?? null, ativa: l.classList.contains('ativo') } : null;`,
+    [titulo],
+  );
+// A key press as the window sees it.
+const tecla = (key, mods = {}) =>
+  js("window.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...arguments[0] })); return true;", [
+    { key, ...mods },
+  ]);
+// Typing into a field through WebDriver, so that the page sees real input events.
+async function digitar(seletor, texto) {
+  const el = await fetch(app.sessao.url("/element"), {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ using: "css selector", value: seletor }),
+  }).then((r) => r.json());
+  const id = Object.values(el.value)[0];
+  const r = await fetch(app.sessao.url(`/element/${id}/value`), {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ text: texto }),
+  });
+  assert.equal(r.status, 200, await r.text());
+}
+
+test("the signed-in window lists the stored conversations and follows new messages, search and shortcuts", async () => {
+  await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
+  await servico.controle("POST", "pareamentos/aprovar", {});
+  await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
+
+  // The list shows the five conversations of the store, the welcome pane greets the user by first name.
+  const nomes = await ate(async () => {
+    const t = await titulos();
+    return t.length === 5 ? t : null;
+  }, 20_000, "as cinco conversas na lista");
+  assert.deepEqual([...nomes].sort(), ["Ana Souza", "Bruno Lima", "Família", "Novidades Quorla", "Padaria Central"]);
+  assert.equal(await js("return document.querySelector('.bv-titulo').firstChild.textContent;"), "Olá, Você.");
+  assert.equal((await linhaDe("Bruno Lima")).previa, "Recebi, obrigado!");
+  assert.equal((await linhaDe("Família")).previa, "Ana: 📷 A mesa de domingo passado");
+
+  // The tab bar holds the four filters and the service's folder.
+  const abas = await ate(async () => {
+    const a = await js("return [...document.querySelectorAll('.lista-aba')].map((e) => e.textContent);");
+    return a.length > 4 ? a : null;
+  }, 10_000, "a aba da pasta");
+  assert.deepEqual(abas.slice(0, 4), ["Tudo", "Não lidas", "Grupos", "Fixadas"]);
+
+  // A message from Ana reaches her row, with its unread counter and the rail badge.
+  const antes = Number((await js("return document.querySelector('.trilho-selo')?.textContent ?? '0';")) || 0);
+  await servico.controle("POST", "mensagens", { conversationId: "cnv-ana", senderId: "usr-ana", content: "Oi do *e2e* ||segredo||" });
+  const ana = await ate(async () => {
+    const l = await linhaDe("Ana Souza");
+    return l?.previa === "Oi do e2e ▒▒▒▒▒" ? l : null;
+  }, 15_000, "a prévia nova da Ana");
+  assert.ok(Number(ana.contador) >= 1);
+  assert.equal(await titulos().then((t) => t[0]), "Ana Souza");
+  const depois = Number(await js("return document.querySelector('.trilho-selo')?.textContent ?? '0';"));
+  assert.ok(depois >= Math.max(antes, 1), `selo ${antes} -> ${depois}`);
+
+  // The search folds accents and narrows the rows; clearing it brings them back.
+  await tecla("k", { ctrlKey: true });
+  assert.equal(await js("return document.activeElement === document.querySelector('.lista-busca input');"), true);
+  await digitar(".lista-busca input", "familia");
+  await ate(async () => (await titulos()).join() === "Família", 5000, "só a Família na busca");
+  await digitar(".lista-busca input", "zzz");
+  await ate(() => js("return document.querySelector('.lista-vazia p')?.textContent === 'Nada encontrado para “familiazzz”.';"), 5000, "a busca sem resultado");
+  await js("document.querySelector('.lista-limpar').click(); return true;");
+  await ate(async () => (await titulos()).length === 5, 5000, "a lista inteira de volta");
+
+  // Alt+↓ from no open conversation opens the first one; Escape outside a text field closes it again.
+  await js("document.activeElement.blur(); return true;");
+  await tecla("ArrowDown", { altKey: true });
+  await ate(async () => (await linhaDe("Ana Souza"))?.ativa, 5000, "a primeira conversa aberta");
+  await tecla("Escape");
+  await ate(async () => !(await linhaDe("Ana Souza")).ativa && (await js("return !!document.querySelector('.boas-vindas');")), 5000, "a conversa fechada");
+
+  // Ctrl+N opens "Nova conversa"; a search finds Carla; choosing her opens the direct conversation.
+  await tecla("n", { ctrlKey: true });
+  await ate(() => js("return document.querySelector('[role=dialog] h2')?.textContent === 'Nova conversa';"), 5000, "o diálogo");
+  assert.match(await js("return document.querySelector('.nc-dica').textContent;"), /Procure pelo nome/);
+  await digitar(".nc-busca input", "carla");
+  await ate(() => js("return [...document.querySelectorAll('.nc-nome')].some((e) => e.textContent === 'Carla Dias');"), 10_000, "a Carla nos resultados");
+  await js("[...document.querySelectorAll('.nc-pessoa')].find((e) => e.querySelector('.nc-nome').textContent === 'Carla Dias').click(); return true;");
+  await ate(async () => !(await js("return !!document.querySelector('[role=dialog]');")) && (await linhaDe("Carla Dias"))?.ativa, 10_000, "a conversa com a Carla aberta");
+});
