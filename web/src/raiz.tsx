@@ -6,6 +6,7 @@ import { Abrindo } from "./telas/abrindo";
 import { iniciarPagina } from "./inicio";
 import { reconectarJa } from "./canal/tempoReal";
 import { sincronizar } from "./canal/sincronia";
+import { iniciarAtualizacoes } from "./atualizacao";
 
 let iniciada = false;
 
@@ -18,6 +19,7 @@ export function Raiz({ telas = {} }: { telas?: Partial<Record<Fase, () => ReactN
     if (!iniciada) {
       iniciada = true;
       iniciarPagina().catch(() => estadoGeral.set({ fase: "login" }));
+      iniciarAtualizacoes();
     }
     const pronta = () => estadoGeral.get().fase === "pronto";
     // Coming back to the window is when a dropped channel or a missed change gets noticed.

@@ -1,5 +1,6 @@
 // Loads the main window starts once, when it is first shown: the translation languages and the sticker
-// catalogue. Each goes here when its module exists; a failure of either is the module's own business.
+// catalogue. A failure of either is the module's own business.
+import { carregarFigurinhas } from "../../compositor/figurinhas";
 import { carregarIdiomas } from "../../traducao";
 
 let feitas = false;
@@ -8,4 +9,5 @@ export function cargasIniciais(): void {
   if (feitas) return;
   feitas = true;
   void carregarIdiomas();
+  void carregarFigurinhas();
 }
