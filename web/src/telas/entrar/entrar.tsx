@@ -115,12 +115,18 @@ export function Entrar() {
           </p>
           <ol className="entrar-passos">
             <li>
-              Abra o <strong>Quorla</strong> no celular
+              <span>
+                Abra o <strong>Quorla</strong> no celular
+              </span>
             </li>
             <li>
-              Toque em <strong>Configurações</strong> e depois em <strong>Quorla Web</strong>
+              <span>
+                Toque em <strong>Configurações</strong> e depois em <strong>Quorla Web</strong>
+              </span>
             </li>
-            <li>Aponte a câmera para o código ao lado e confirme</li>
+            <li>
+              <span>Aponte a câmera para o código ao lado e confirme</span>
+            </li>
           </ol>
           <div className="entrar-selos">
             <span>
