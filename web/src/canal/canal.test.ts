@@ -5,6 +5,7 @@ import { io, type Socket } from "socket.io-client";
 import { controle, pedidos, regra, soltarRegras } from "../testes/apoio";
 import { contaAberta, nativoFalso, reiniciarNativo } from "../testes/nativoDaConta";
 import { ate, dormir, ultimo } from "../testes/esperas";
+import { avisos } from "../estado/avisos";
 import { estadoGeral } from "../estado/geral";
 import { origemDaApi } from "../servico/origem";
 import { definirIdDoAparelho, gravarSessao, type Autenticacao } from "../servico/sessao";
@@ -113,6 +114,64 @@ describe("channel", () => {
     expect(estadoGeral.get().avisoSaida).toBe(TEXTO_REVOGADA);
     expect(nativoFalso.contas.has("usr-demo")).toBe(false);
     expect(estadoGeral.get().conexao).toBe("desconectado");
+  });
+
+  test("the service's events reach the store and the page state", async () => {
+    await entrar();
+    nativoFalso.chamadas.length = 0;
+    const evento = (nome: string, dados: unknown) => controle("POST", "eventos", { evento: nome, dados });
+    const casos: [string, unknown, [string, unknown] | null][] = [
+      ["message:read", { userId: "usr-demo", conversationId: "cnv-ana", readUpToId: 1003, upToId: 1003 },
+        ["minha_leitura", { conversa: "cnv-ana", ate: 1003, eu: "usr-demo" }]],
+      ["message:read", { userId: "usr-ana", conversationId: "cnv-ana", readUpToId: 1004, upToId: 1004 },
+        ["ajustar_conversa", { id: "cnv-ana", patch: { readUpToId: 1004, deliveredUpToId: 1004 } }]],
+      ["message:delivered", { userId: "usr-ana", conversationId: "cnv-ana", deliveredUpToId: 1005 },
+        ["ajustar_conversa", { id: "cnv-ana", patch: { deliveredUpToId: 1005 } }]],
+      ["message:delivered", { userId: "usr-demo", conversationId: "cnv-ana", deliveredUpToId: 1005 }, null],
+      ["draft:updated", { conversationId: "cnv-bruno", draft: { text: "quase" } },
+        ["ajustar_conversa", { id: "cnv-bruno", patch: { draft: { text: "quase" } } }]],
+      ["draft:updated", { conversationId: "cnv-bruno" }, ["ajustar_conversa", { id: "cnv-bruno", patch: { draft: null } }]],
+      ["conversation:cleared", { conversationId: "cnv-bruno", upToId: 1007 }, ["limpar_ate", { conversa: "cnv-bruno", ate: 1007 }]],
+      ["reaction:added", { messageId: 1001, reactions: [{ reaction: "👍", count: 1 }] },
+        ["reacoes", { id: 1001, reacoes: [{ reaction: "👍", count: 1 }] }]],
+      ["message:deleted", { conversationId: "cnv-ana", messageId: 1002 },
+        ["apagada", { conversa: "cnv-ana", id: 1002, escopo: "everyone", quando: expect.any(String) }]],
+      ["message:deleted", { conversationId: "cnv-ana", messageId: 1002, scope: "me" },
+        ["apagada", { conversa: "cnv-ana", id: 1002, escopo: "me", quando: expect.any(String) }]],
+    ];
+    for (const [nome, dados, esperado] of casos) {
+      nativoFalso.chamadas.length = 0;
+      await evento(nome, dados);
+      await dormir(150);
+      const feitas = nativoFalso.chamadas.filter(([n]) => !["total_nao_lidas", "selo"].includes(n));
+      expect([nome, feitas[0] ?? null]).toEqual([nome, esperado]);
+    }
+
+    await evento("typing:start", { conversationId: "cnv-ana", userId: "usr-ana", name: "Ana" });
+    await evento("typing:start", { conversationId: "cnv-ana", userId: "usr-demo", name: "Eu" });
+    await ate(() => !!estadoGeral.get().digitando["cnv-ana"]?.["usr-ana"]);
+    expect(Object.keys(estadoGeral.get().digitando["cnv-ana"])).toEqual(["usr-ana"]);
+    await evento("typing:stop", { conversationId: "cnv-ana", userId: "usr-ana" });
+    await ate(() => !estadoGeral.get().digitando["cnv-ana"]?.["usr-ana"]);
+
+    const pastas = estadoGeral.get().versaoPastas;
+    await evento("folders:changed", {});
+    await evento("location:live", { messageId: 1009, live: { latitude: 1, longitude: 2, until: null, stoppedAt: null } });
+    await evento("presence:update", { userId: "usr-bruno", online: true, lastSeenAt: null });
+    await evento("join-request:new", {});
+    await evento("join-request:declined", {});
+    await ate(() => estadoGeral.get().versaoPastas === pastas + 1 && !!estadoGeral.get().aoVivo[1009]
+      && estadoGeral.get().presenca["usr-bruno"]?.online === true);
+    const textos = avisos.get().lista.map((a) => a.texto);
+    expect(textos).toContain("Alguém pediu para entrar no grupo. Aprove pelo celular.");
+    expect(textos).toContain("Seu pedido para entrar no grupo foi recusado.");
+
+    // A conversation that the store does not know is fetched once; a removal that the service confirms is a leave.
+    contaAberta().conversas.delete("cnv-padaria");
+    await controle("POST", "mensagens", { conversationId: "cnv-padaria", senderId: "usr-padaria", content: "Pão" });
+    await ate(() => contaAberta().conversas.has("cnv-padaria"), 3000, "a conversa que faltava");
+    await controle("POST", "membros/remover", { conversationId: "cnv-familia", userId: "usr-demo" });
+    await ate(() => !!contaAberta().conversas.get("cnv-familia")?.leftAt, 3000, "a saída do grupo");
   });
 
   test("a handshake refused for the token refreshes it and reconnects; refused as revoked signs out", async () => {
