@@ -19,6 +19,7 @@ import {
   reacoesDaLinha,
   temMaisEmojis,
 } from "./regras";
+import type { Anexo } from "./regras";
 import { classeDaGrade, extensaoDoDocumento, nomeParaAbrir, tile, tilesDesenhados } from "./anexos";
 
 const EU = "u-eu";
@@ -267,7 +268,7 @@ describe("attachment tiles", () => {
     [{ mimeType: "application/pdf" }, "DOC", "documento.pdf"],
     [{}, "DOC", "documento.bin"],
   ])("document %o", (campos, extensao, nome) => {
-    const a: Record<string, any> = { id: "d", type: "DOCUMENT", ...campos };
+    const a: Anexo = { id: "d", type: "DOCUMENT", ...campos };
     expect(extensaoDoDocumento(a.fileName)).toBe(extensao);
     expect(nomeParaAbrir(a)).toBe(nome);
   });
