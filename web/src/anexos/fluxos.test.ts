@@ -246,7 +246,7 @@ describe("view-once", () => {
       attachments: [anexo("unica", "http://localhost/midia/unica")],
     });
     await abrirUmaVez(m);
-    expect(estadoUmaVez.get().tela?.id).toBe("unica");
+    expect(estadoUmaVez.get().tela?.anexo.id).toBe("unica");
     const ingerida = nativoDeTeste.de("ingerir")[0];
     expect(ingerida.fonte).toBe("ack");
     expect(ingerida.msgs[0].viewOnceOpenedBy).toEqual(["usr-demo"]);

@@ -216,3 +216,6 @@ export * from "./salvar";
 export * from "./vistas";
 export * from "./umaVez";
 export * from "./spoiler";
+export { Visualizador, type PropsDoVisualizador } from "./visualizador";
+export { UmaVez } from "./controleUmaVez";
+export { SpoilerMidia } from "./capaDeSpoiler";

@@ -38,7 +38,7 @@ export function textoDoErroDaUmaVez(e: unknown): string {
 
 interface EstadoDaUmaVez {
   abrindo: string | null; // key of the message being opened
-  tela: Anexo | null; // the medium shown full-window
+  tela: { chave: string; anexo: Anexo } | null; // the medium shown full-window, with its message's key
 }
 
 const loja = createStore<EstadoDaUmaVez>(() => ({ abrindo: null, tela: null }));
@@ -47,11 +47,12 @@ export const useUmaVez = <T,>(seletor: (e: EstadoDaUmaVez) => T): T => useStore(
 
 export async function abrirUmaVez(m: Mensagem): Promise<void> {
   if (loja.getState().abrindo !== null || typeof m.publicId !== "string" || !m.publicId) return;
-  loja.setState({ abrindo: String(m.key ?? m.publicId) });
+  const chave = String(m.key ?? m.publicId);
+  loja.setState({ abrindo: chave });
   try {
     const r = await servico.mensagens.abrirUmaVez(m.publicId);
     const primeiro = Array.isArray(r?.attachments) ? (r.attachments[0] as Anexo | undefined) : undefined;
-    if (primeiro) loja.setState({ tela: primeiro });
+    if (primeiro) loja.setState({ tela: { chave, anexo: primeiro } });
     if (r?.message) await ingestao([r.message], "ack").catch(() => {});
   } catch (e) {
     avisar("erro", textoDoErroDaUmaVez(e));
