@@ -7,6 +7,7 @@ import { contaAberta, nativoFalso, reiniciarNativo } from "../testes/nativoDaCon
 import { ate, dormir, ultimo } from "../testes/esperas";
 import { avisos } from "../estado/avisos";
 import { estadoGeral } from "../estado/geral";
+import { servico } from "../servico";
 import { origemDaApi } from "../servico/origem";
 import { definirIdDoAparelho, gravarSessao, type Autenticacao } from "../servico/sessao";
 import { abrirConta, encerrarSessao, TEXTO_RECUSADA } from "../conta/conta";
@@ -207,6 +208,16 @@ describe("channel", () => {
     await vi.advanceTimersByTimeAsync(100);
     await ate(() => estadoGeral.get().conexao === "conectado", 5000, "a conexão");
     vi.useRealTimers();
+  });
+
+  test("a channel closed by the service is reconnected 1.5 s later; a session logged out elsewhere then signs out", async () => {
+    await entrar();
+    await servico.sair(); // the service closes this session's channel without announcing it
+    await ate(() => estadoGeral.get().conexao === "desconectado", 3000, "o canal fechado");
+    const fechado = performance.now();
+    await ate(() => estadoGeral.get().fase === "login", 5000, "a saída");
+    expect(performance.now() - fechado).toBeGreaterThan(1300);
+    expect(estadoGeral.get().avisoSaida).toBe(TEXTO_RECUSADA);
   });
 
   test("an acknowledged emit without a channel fails at once with NETWORK", async () => {
