@@ -27,10 +27,10 @@ async function ate(condicao, ms, oQue) {
   }
 }
 const js = (corpo, args = []) => app.executar(corpo, args);
-const titulos = () => js("return [...document.querySelectorAll('.lista-rolagem .linha:not(.linha-arquivadas) .linha-titulo')].map((e) => e.textContent);");
+const titulos = () => js("return [...document.querySelectorAll('.lista-rolagem .linha-da-lista:not(.linha-arquivadas) .linha-titulo')].map((e) => e.textContent);");
 const linhaDe = (titulo) =>
   js(
-    `const l = [...document.querySelectorAll('.lista-rolagem .linha')].find((e) => e.querySelector('.linha-titulo')?.textContent === arguments[0]);
+    `const l = [...document.querySelectorAll('.lista-rolagem .linha-da-lista')].find((e) => e.querySelector('.linha-titulo')?.textContent === arguments[0]);
      return l ? { previa: l.querySelector('.linha-previa')?.textContent ?? null, contador: l.querySelector('.linha-contador')?.textContent ?? null, ativa: l.classList.contains('ativo') } : null;`,
     [titulo],
   );
@@ -99,10 +99,16 @@ test("the signed-in window lists the stored conversations and follows new messag
   await js("document.querySelector('.lista-limpar').click(); return true;");
   await ate(async () => (await titulos()).length === 5, 5000, "a lista inteira de volta");
 
-  // Alt+↓ from no open conversation opens the first one; Escape outside a text field closes it again.
+  // Alt+↓ from no open conversation opens the first one.
   await js("document.activeElement.blur(); return true;");
   await tecla("ArrowDown", { altKey: true });
   await ate(async () => (await linhaDe("Ana Souza"))?.ativa, 5000, "a primeira conversa aberta");
+  // Escape while a text field has the focus leaves the conversation open; outside one it closes it.
+  await js("document.querySelector('.lista-busca input').focus(); return true;");
+  await tecla("Escape");
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal((await linhaDe("Ana Souza")).ativa, true);
+  await js("document.activeElement.blur(); return true;");
   await tecla("Escape");
   await ate(async () => !(await linhaDe("Ana Souza")).ativa && (await js("return !!document.querySelector('.boas-vindas');")), 5000, "a conversa fechada");
 

@@ -23,7 +23,7 @@ export const LinhaDaConversa = memo(function LinhaDaConversa({ conversa: c, posi
   const comNaoLidas = naoLidas || !!c.markedUnread;
   const linha = segundaLinha(c, { digitando, aberta: ativa ? c.id : null, eu });
 
-  const classes = ["linha", ativa && "ativo", comNaoLidas && "com-nao-lidas"].filter(Boolean).join(" ");
+  const classes = ["linha-da-lista", ativa && "ativo", comNaoLidas && "com-nao-lidas"].filter(Boolean).join(" ");
   return (
     <button
       type="button"

@@ -192,7 +192,7 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
 
       <div className="lista-rolagem">
         {linhaArquivadas && (
-          <button type="button" className="linha linha-arquivadas" onClick={alternarArquivadas}>
+          <button type="button" className="linha-da-lista linha-arquivadas" onClick={alternarArquivadas}>
             <span className="linha-arquivo">
               <Icone nome="arquivo" tamanho={20} />
             </span>
