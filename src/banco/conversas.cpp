@@ -23,9 +23,7 @@ Feito regravar(Conexao& c, const LinhaDeConversa& linha, Json conversa, const st
 }
 
 bool mesma_chave(const Json& a, const Json& b) { return texto_de(a, "key") == texto_de(b, "key"); }
-}  // namespace
 
-namespace {
 // Every column but data.
 Resultado<LinhaDeConversa> ler_colunas(const Declaracao& d) {
   LinhaDeConversa l;
@@ -59,6 +57,7 @@ Resultado<LinhaDeConversa> ler_colunas(const Declaracao& d) {
   return l;
 }
 
+// The JSON of a row (conversa_em_json) with `extras` added, spliced from the stored text when it can be.
 void escrever_conversa(std::string& saida, const LinhaDeConversa& l, std::string_view data,
                        std::vector<Substituicao> extras) {
   auto inteiro_ou_nulo = [](const std::optional<int64_t>& v) { return v ? std::to_string(*v) : std::string("null"); };
@@ -95,12 +94,6 @@ Resultado<LinhaDeConversa> ler_linha_da_conversa(const Declaracao& d) {
   if (!data) return data.falha();
   l->data = std::move(*data);
   return l;
-}
-
-std::string texto_da_conversa(const LinhaDeConversa& l, std::vector<Substituicao> extras) {
-  std::string s;
-  escrever_conversa(s, l, l.data, std::move(extras));
-  return s;
 }
 
 Feito escrever_entrada_da_lista(std::string& saida, const Declaracao& d) {
@@ -290,13 +283,9 @@ Feito ConversasDoLote::atualizar(const Json& m, bool soma_uma_nao_lida) {
 
   bool e_a_ultima = true;
   if (linha.last_message_key) {
-    if (!a.ultima_lida) {
-      auto atual = mensagem_por_chave(c_, *linha.last_message_key);
-      if (!atual) return atual.falha();
-      a.ultima = std::move(*atual);
-      a.ultima_lida = true;
-    }
-    if (a.ultima) e_a_ultima = mesma_chave(*a.ultima, m) || ordem_das_mensagens(*a.ultima, m) <= 0;
+    auto atual = ordem(*linha.last_message_key);
+    if (!atual) return atual.falha();
+    if (**atual) e_a_ultima = mesma_chave(***atual, m) || ordem_das_mensagens(***atual, m) <= 0;
   }
 
   Json& conversa = a.json;
@@ -304,8 +293,6 @@ Feito ConversasDoLote::atualizar(const Json& m, bool soma_uma_nao_lida) {
   if (e_a_ultima) {
     linha.last_message_key = texto_de(m, "key");
     linha.last_activity_at = maior_texto(texto_de(m, "createdAt").value_or(""), linha.last_activity_at);
-    a.ultima = m;
-    a.ultima_lida = true;
   }
   conversa["updatedAt"] =
       maior_texto(texto_de(conversa, "updatedAt").value_or(""), texto_de(m, "updatedAt").value_or(""));
@@ -331,6 +318,16 @@ Feito ConversasDoLote::atualizar(const Json& m, bool soma_uma_nao_lida) {
   conversa["leftAt"] = linha.left_at ? Json(*linha.left_at) : Json();
   a.alterada = true;
   return feito();
+}
+
+Resultado<const std::optional<Json>*> ConversasDoLote::ordem(const std::string& chave) {
+  auto it = mensagens_.find(chave);
+  if (it == mensagens_.end()) {
+    auto lida = ordem_por_chave(c_, chave);
+    if (!lida) return lida.falha();
+    it = mensagens_.emplace(chave, std::move(*lida)).first;
+  }
+  return &it->second;
 }
 
 Feito ConversasDoLote::gravar() {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "banco/conexao.h"
-#include "banco/objeto_json.h"
 #include "lib/json.h"
 #include "lib/resultado.h"
 
@@ -46,10 +45,6 @@ Resultado<std::optional<LinhaDeConversa>> conversa_por_id(Conexao& conexao, std:
 // marks and "leftAt" in place of its own.
 Json conversa_em_json(const LinhaDeConversa& linha);
 
-// The text of conversa_em_json(linha) with `extras` (sorted, distinct, none of the row's own column
-// members) added, spliced from the stored text when it can be (see objeto_json.h).
-std::string texto_da_conversa(const LinhaDeConversa& linha, std::vector<Substituicao> extras);
-
 // Appends the list entry (`conversas`) of the current row of a query that reads colunas_da_conversa and,
 // from column 12 on, colunas_da_mensagem of the row's last message (NULL when there is none).
 Feito escrever_entrada_da_lista(std::string& saida, const Declaracao& linha);
@@ -72,7 +67,8 @@ Feito atualizar_conversa(Conexao& conexao, const Json& mensagem, bool soma_uma_n
 
 // The conversations that a batch of stored messages brings up to date, kept in memory and written once
 // each by gravar(): the rows end exactly as one atualizar_conversa per message, in the same order, would
-// leave them. Nothing else may write those conversation rows between the first look-up and gravar().
+// leave them. Nothing else may write those conversations, or any message, between the first look-up and
+// gravar().
 class ConversasDoLote {
  public:
   explicit ConversasDoLote(Conexao& conexao) : c_(conexao) {}
@@ -86,16 +82,18 @@ class ConversasDoLote {
 
  private:
   struct Atual {
-    LinhaDeConversa linha;         // the columns as written so far
-    Json json;                     // the conversation as it would read back
-    std::optional<Json> ultima;    // the message under linha.last_message_key, once looked up
-    bool ultima_lida = false;
+    LinhaDeConversa linha;  // the columns as written so far
+    Json json;              // the conversation as it would read back
     bool alterada = false;
   };
   Resultado<Atual*> carregar(const std::string& id);
+  // What orders the message stored under a key. Messages do not change while the batch's conversations
+  // are brought up to date, so each key is read once.
+  Resultado<const std::optional<Json>*> ordem(const std::string& chave);
 
   Conexao& c_;
   std::map<std::string, std::optional<Atual>> conversas_;
+  std::map<std::string, std::optional<Json>> mensagens_;
 };
 
 // After messages were deleted or hidden: the last message becomes the newest visible one; counts, marks

@@ -73,16 +73,6 @@ struct Resumo {
   bool marcada = false;
 };
 
-// A member's value from its (validated) text; plain strings and empty lists without the parser.
-Json valor_simples(std::string_view v) {
-  if (v == "[]") return Json::array();
-  if (v == "null") return Json();
-  if (v.size() >= 2 && v.front() == '"' && v.find('\\') == std::string_view::npos) {
-    return Json(std::string(v.substr(1, v.size() - 2)));
-  }
-  return Json::parse(v.begin(), v.end());
-}
-
 Resultado<std::optional<Resumo>> resumo_por_id(Conexao& c, int64_t id) {
   auto d = c.preparar("SELECT data, local_status, is_favorite, key FROM messages WHERE id = ?");
   if (!d) return d.falha();
@@ -108,7 +98,7 @@ Resultado<std::optional<Resumo>> resumo_por_id(Conexao& c, int64_t id) {
     if (u == std::size(usados)) break;
     if (usados[u] != m.chave) continue;
     if (m.chave == marca_so_como_ultima) r.marcada = true;
-    else r.parcial[std::string(m.chave)] = valor_simples(m.valor);
+    else r.parcial[std::string(m.chave)] = valor_do_membro(m.valor);
   }
   r.parcial["localStatus"] = *status ? Json(**status) : Json();
   r.parcial["isFavorite"] = *favorita == 1;

@@ -268,12 +268,6 @@ Feito escrever_linha_da_mensagem(std::string& saida, const Declaracao& linha, in
   return feito();
 }
 
-Resultado<std::string> texto_da_linha_da_mensagem(const Declaracao& linha, int k) {
-  std::string s;
-  QUORLA_TENTAR(escrever_linha_da_mensagem(s, linha, k));
-  return s;
-}
-
 Resultado<std::optional<MensagemGuardada>> guardada_por_id(Conexao& c, int64_t id) { return uma(c, sql_por_id, id); }
 
 Resultado<std::optional<MensagemGuardada>> guardada_por_chave(Conexao& c, std::string_view chave) {
@@ -284,6 +278,29 @@ Resultado<std::optional<Json>> mensagem_por_id(Conexao& c, int64_t id) { return 
 
 Resultado<std::optional<Json>> mensagem_por_chave(Conexao& c, std::string_view chave) {
   return so_json(guardada_por_chave(c, chave));
+}
+
+Resultado<std::optional<Json>> ordem_por_chave(Conexao& c, std::string_view chave) {
+  static const std::string sql = std::string("SELECT ") + colunas_da_mensagem + " FROM messages WHERE key = ?";
+  auto d = c.preparar(sql);
+  if (!d) return d.falha();
+  d->ligar(1, chave);
+  auto linha = d->passo();
+  if (!linha) return linha.falha();
+  if (!*linha) return std::optional<Json>{};
+  auto colunas = ler_colunas(*d, 0);  // the same column checks as a full read
+  if (!colunas) return colunas.falha();
+  thread_local std::vector<MembroDeTopo> membros;
+  if (membros_de_topo(colunas->data, membros)) {
+    Json o = Json::object();
+    for (const auto& m : membros) {
+      if (m.chave == "createdAt" || m.chave == "id" || m.chave == "key") o[std::string(m.chave)] = valor_do_membro(m.valor);
+    }
+    return std::optional<Json>(std::move(o));
+  }
+  auto m = ler_linha_da_mensagem(*d);
+  if (!m) return m.falha();
+  return std::optional<Json>(std::move(*m));
 }
 
 Feito apagar_por_chave(Conexao& c, std::string_view chave) {

@@ -38,14 +38,15 @@ Feito gravar_mensagem(Conexao& conexao, const Json& mensagem,
 // text that parses to something else than an object is returned as it is.
 inline constexpr const char* colunas_da_mensagem = "data, local_status, hidden, is_favorite";
 Resultado<Json> ler_linha_da_mensagem(const Declaracao& linha, int primeira_coluna = 0);
-// The same value as its JSON text, spliced from the stored text when it can be (see objeto_json.h):
-// for answers that list many messages.
-Resultado<std::string> texto_da_linha_da_mensagem(const Declaracao& linha, int primeira_coluna = 0);
-// The same, appended to `saida`.
+// The same value appended to `saida` as JSON text, spliced from the stored text when it can be (see
+// objeto_json.h): for answers that list many messages.
 Feito escrever_linha_da_mensagem(std::string& saida, const Declaracao& linha, int primeira_coluna = 0);
 
 Resultado<std::optional<Json>> mensagem_por_id(Conexao& conexao, int64_t id);
 Resultado<std::optional<Json>> mensagem_por_chave(Conexao& conexao, std::string_view chave);
+// Of the message under a key, only what ordem_das_mensagens and a key comparison read ("id", "createdAt",
+// "key", as the full JSON has them); none when no row has that key.
+Resultado<std::optional<Json>> ordem_por_chave(Conexao& conexao, std::string_view chave);
 // Deleting a key that is not stored is no failure.
 Feito apagar_por_chave(Conexao& conexao, std::string_view chave);
 // The conversation's newest visible (not hidden) message: pending ones first, newest "created_at" among

@@ -273,6 +273,15 @@ void escrever_com_membros(std::string& s, const std::vector<MembroDeTopo>& membr
   s += '}';
 }
 
+Json valor_do_membro(std::string_view v) {
+  if (v == "[]") return Json::array();
+  if (v == "null") return Json();
+  if (v.size() >= 2 && v.front() == '"' && v.find('\\') == std::string_view::npos) {
+    return Json(std::string(v.substr(1, v.size() - 2)));
+  }
+  return Json::parse(v.begin(), v.end());
+}
+
 std::string como_texto_json(std::string_view texto) {
   // Printable ASCII needs no escape but for the quote and the backslash; the rest goes through the writer.
   bool simples = std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });

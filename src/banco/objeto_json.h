@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/json.h"
+
 namespace quorla::banco {
 
 struct MembroDeTopo {
@@ -27,6 +29,9 @@ struct MembroDeTopo {
 std::optional<std::vector<MembroDeTopo>> membros_de_topo(std::string_view objeto);
 // The same into `membros` (cleared first), reusing its storage; false for none.
 bool membros_de_topo(std::string_view objeto, std::vector<MembroDeTopo>& membros);
+
+// The value of a member's text as found by membros_de_topo (plain texts and empty lists without the parser).
+Json valor_do_membro(std::string_view valor);
 
 // A member to set (its JSON text) or, with `remover`, to drop.
 struct Substituicao {
