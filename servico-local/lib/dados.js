@@ -506,11 +506,11 @@ export class Dados {
     if (corpo.thumbnailUploadId) {
       const t = this.uploads.get(corpo.thumbnailUploadId);
       if (t?.bytes) {
-        mini = "mid-" + randomBytes(8).toString("hex");
+        mini = randomUUID(); // media ids are hex digits and dashes
         this.midias.set(mini, { mime: t.mimeType, bytes: t.bytes });
       }
     }
-    const id = "mid-" + randomBytes(8).toString("hex");
+    const id = randomUUID();
     this.midias.set(id, { mime: u.mimeType, bytes: u.bytes });
     this.anexos.set(id, this.anexoDaMidia(id, u.type ?? "DOCUMENT", u.fileName ?? "arquivo", u.mimeType, mini, corpo));
     return { attachmentId: id };
