@@ -2,7 +2,9 @@
 // client, session and bridges, so that they run in the web view against the shell's real bridges. Not part of the
 // application's build.
 import * as servico from "../servico";
+import * as saida from "../saida";
 import { enviarPedido } from "../servico/pedido";
 import { avisos } from "../estado/avisos";
+import { estadoGeral } from "../estado/geral";
 
-(globalThis as any).quorlaTeste = { ...servico, enviarPedido, avisos: () => avisos.get().lista };
+(globalThis as any).quorlaTeste = { ...servico, enviarPedido, avisos: () => avisos.get().lista, saida, estadoGeral };
