@@ -194,7 +194,7 @@ test("after losing the connection during the second upload the next run uploads 
   await terminar();
   const [m] = guardadas();
   expect(m.localStatus).toBe("PENDING");
-  expect(m.envio.attachmentIds).toEqual([expect.stringMatching(/^mid-/), null]);
+  expect(m.envio.attachmentIds).toEqual([expect.stringMatching(/^[0-9a-f-]{36}$/), null]);
   expect(estadoDaFila().agendada).toBe(true);
   expect(await envios()).toEqual([]);
 
@@ -203,7 +203,7 @@ test("after losing the connection during the second upload the next run uploads 
   await terminar();
   const lista = await pedidos();
   expect(lista.filter((p) => p.caminho === "/v1/media/presign").map((p) => p.corpo.fileName)).toEqual(["2.pdf"]);
-  expect((await envios())[0].corpo.attachmentIds).toEqual([m.envio.attachmentIds[0], expect.stringMatching(/^mid-/)]);
+  expect((await envios())[0].corpo.attachmentIds).toEqual([m.envio.attachmentIds[0], expect.stringMatching(/^[0-9a-f-]{36}$/)]);
   expect(guardadas()[0].localStatus).toBeNull();
 });
 
