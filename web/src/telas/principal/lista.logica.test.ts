@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { saudacao } from "./boasVindas";
 import {
   abaValida, abasDaLista, atrasoDaEntrada, contarNaoLidas, filtrarConversas, idsDeEmpresas, mostraLinhaArquivadas,
   pastasDaResposta, regraDaPasta, rotuloDoContador, segundaLinha, textoSemResultado, vizinha, type Filtro, type Pasta,
@@ -183,4 +184,13 @@ describe("acaoDoTeclado", () => {
     ["escape with nothing open", t("Escape"), { aberta: null }, null],
     ["plain k", t("k"), {}, null],
   ])("%s", (_n, tecla, extra, esperado) => expect(acaoDoTeclado(tecla, ctx(extra))).toBe(esperado));
+});
+
+describe("saudacao", () => {
+  it.each([
+    ["Ana Maria Souza", "Olá, Ana."],
+    ["  Bia ", "Olá, Bia."],
+    ["", "Olá."],
+    [undefined, "Olá."],
+  ])("%j", (nome, esperado) => expect(saudacao(nome)).toBe(esperado));
 });
