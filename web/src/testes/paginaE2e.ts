@@ -6,5 +6,7 @@ import * as saida from "../saida";
 import { enviarPedido } from "../servico/pedido";
 import { avisos } from "../estado/avisos";
 import { estadoGeral } from "../estado/geral";
+import { montarCompositor, registro } from "./compositorE2e";
 
-(globalThis as any).quorlaTeste = { ...servico, enviarPedido, avisos: () => avisos.get().lista, saida, estadoGeral };
+(globalThis as any).quorlaTeste = { ...servico, enviarPedido, avisos: () => avisos.get().lista, saida, estadoGeral,
+  compositor: { montar: montarCompositor, registro } };
