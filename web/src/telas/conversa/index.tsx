@@ -87,6 +87,8 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   const vivo = useRef(true);
   const atual = useRef({ mensagens, inicioAlcancado, carregando: false, resposta, editando, bloqueado: p.bloqueado });
   atual.current = { ...atual.current, mensagens, inicioAlcancado, resposta, editando, bloqueado: p.bloqueado };
+  // Enter and leave events of the drag over the view and its children; the drop zone hides at zero.
+  const entradasDoArraste = useRef(0);
   const temporizadorDoDestaque = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(() => {
@@ -342,6 +344,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   const soltar = (e: DragEvent) => {
     if (!temArquivos(e)) return;
     e.preventDefault();
+    entradasDoArraste.current = 0;
     setArrastando(false);
     if (atual.current.bloqueado) return;
     void previa.lista.receberArquivos(Array.from(e.dataTransfer.files));
@@ -358,13 +361,17 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     <section
       className="conversa"
       onDragEnter={(e) => {
-        if (!p.bloqueado && temArquivos(e)) setArrastando(true);
+        if (p.bloqueado || !temArquivos(e)) return;
+        entradasDoArraste.current++;
+        setArrastando(true);
       }}
       onDragOver={(e) => {
         if (!p.bloqueado && temArquivos(e)) e.preventDefault();
       }}
       onDragLeave={(e) => {
-        if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setArrastando(false);
+        if (!temArquivos(e)) return;
+        entradasDoArraste.current = Math.max(0, entradasDoArraste.current - 1);
+        if (entradasDoArraste.current === 0) setArrastando(false);
       }}
       onDrop={soltar}
     >
