@@ -68,26 +68,29 @@ Feito gravar_com_marca(Conexao& c, const Json& mensagem, bool marcar, const std:
 // The members of a stored row that decide between keeping and updating it, read from the stored text
 // without building the whole document; none when the row is not there or its text needs the document path.
 struct Resumo {
+  bool existe = false;   // a row holds that id
+  bool lido = false;     // and its members below were read
   Json parcial = Json::object();
   std::string chave;
   bool marcada = false;
 };
 
-Resultado<std::optional<Resumo>> resumo_por_id(Conexao& c, int64_t id) {
+Resultado<Resumo> resumo_por_id(Conexao& c, int64_t id) {
   auto d = c.preparar("SELECT data, local_status, is_favorite, key FROM messages WHERE id = ?");
   if (!d) return d.falha();
   d->ligar(1, id);
   auto linha = d->passo();
   if (!linha) return linha.falha();
-  if (!*linha) return std::optional<Resumo>{};
+  Resumo r;
+  if (!*linha) return r;
+  r.existe = true;
   auto data = d->texto_vista(0);
   auto status = d->texto_opcional(1);
   auto favorita = d->inteiro(2);
   auto chave = d->texto(3);
-  if (!data || !status || !favorita || !chave) return std::optional<Resumo>{};  // the full read reports it
+  if (!data || !status || !favorita || !chave) return r;  // the full read reports it
   thread_local std::vector<MembroDeTopo> membros;
-  if (!membros_de_topo(*data, membros)) return std::optional<Resumo>{};
-  Resumo r;
+  if (!membros_de_topo(*data, membros)) return r;
   r.chave = std::move(*chave);
   // Both lists are in key order: one walk.
   static constexpr std::string_view usados[] = {"attachments", "content", "deletedAt", "editedAt",
@@ -102,7 +105,8 @@ Resultado<std::optional<Resumo>> resumo_por_id(Conexao& c, int64_t id) {
   }
   r.parcial["localStatus"] = *status ? Json(**status) : Json();
   r.parcial["isFavorite"] = *favorita == 1;
-  return std::optional<Resumo>(std::move(r));
+  r.lido = true;
+  return r;
 }
 
 Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemDaIngestao origem,
@@ -110,24 +114,28 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
   const bool como_ultima = origem == OrigemDaIngestao::ultima_de_conversa;
   if (const Json* r = membro(entrada, "sender"); r && r->is_object() && r->contains("id")) remetentes.push_back(r);
 
-  // The common repeat: the row found by id has this message's key and the copy changes nothing.
-  if (auto id = inteiro_de(entrada, "id"); id && inalteradas_sem_copia) {
+  const auto id = inteiro_de(entrada, "id");
+  const std::string chave = chave_da_mensagem(entrada);
+  // First a light look at the row holding the id: the common repeat (that row has this message's key and
+  // the copy changes nothing) ends here, and a new id needs no second look.
+  bool id_livre = false;
+  if (id) {
     auto resumo = resumo_por_id(c, *id);
     if (!resumo) return resumo.falha();
-    if (*resumo && (*resumo)->chave == chave_da_mensagem(entrada) && !(*resumo)->marcada &&
-        !atualiza((*resumo)->parcial, entrada)) {
+    id_livre = !resumo->existe;
+    if (inalteradas_sem_copia && resumo->lido && resumo->chave == chave && !resumo->marcada &&
+        !atualiza(resumo->parcial, entrada)) {
       return MensagemIngerida{Json(), false, false};
     }
   }
 
   std::optional<MensagemGuardada> por_id;
-  if (auto id = inteiro_de(entrada, "id")) {
+  if (id && !id_livre) {
     auto g = guardada_por_id(c, *id);
     if (!g) return g.falha();
     por_id = std::move(*g);
   }
   // The copy by key: when the row found by id already has this key, it is that same row.
-  const std::string chave = chave_da_mensagem(entrada);
   const bool mesma_linha = por_id && por_id->chave == chave;
   std::optional<MensagemGuardada> por_chave;
   if (!mesma_linha) {
