@@ -4,7 +4,7 @@ import { createPortal } from "react-dom";
 import { Icone } from "../componentes";
 import type { Mensagem } from "../nativo";
 import type { Anexo } from "./endereco";
-import { abrirUmaVez, fecharUmaVez, podeAbrirUmaVez, rotuloDaUmaVez, useUmaVez } from "./umaVez";
+import { abrirUmaVez, estadoUmaVez, fecharUmaVez, podeAbrirUmaVez, rotuloDaUmaVez, useUmaVez } from "./umaVez";
 import "./anexos.css";
 
 export function UmaVez({ mensagem, eu }: { mensagem: Mensagem; eu: string }) {
@@ -12,6 +12,10 @@ export function UmaVez({ mensagem, eu }: { mensagem: Mensagem; eu: string }) {
   const abrindo = useUmaVez((e) => e.abrindo === chave);
   const tela = useUmaVez((e) => (e.tela && e.tela.chave === chave ? e.tela.anexo : null));
   const pode = podeAbrirUmaVez(mensagem, eu);
+  // The medium is held only while its display is open: a control that goes away takes its display along.
+  useEffect(() => () => {
+    if (estadoUmaVez.get().tela?.chave === chave) fecharUmaVez();
+  }, [chave]);
   return (
     <>
       <button type="button" className={`uma-vez${pode ? " pode" : ""}`} disabled={!pode || abrindo}
@@ -26,16 +30,6 @@ export function UmaVez({ mensagem, eu }: { mensagem: Mensagem; eu: string }) {
 
 // Shown from the link only, never from the cache; nothing offers to keep it.
 function UmaVezTela({ anexo }: { anexo: Anexo }) {
-  useEffect(() => {
-    const tecla = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      fecharUmaVez();
-    };
-    window.addEventListener("keydown", tecla, true);
-    return () => window.removeEventListener("keydown", tecla, true);
-  }, []);
   const url = typeof anexo.url === "string" ? anexo.url : undefined;
   const parar = (e: { stopPropagation(): void }) => e.stopPropagation();
   return createPortal(
@@ -52,7 +46,7 @@ function UmaVezTela({ anexo }: { anexo: Anexo }) {
           <img src={url} alt="" draggable={false} />
         )}
       </div>
-      <p className="uma-vez-nota" onClick={parar}>Visualização única: depois de fechar, não abre de novo.</p>
+      <p className="uma-vez-nota">Visualização única: depois de fechar, não abre de novo.</p>
     </div>,
     document.body,
   );
