@@ -80,7 +80,12 @@ export function Compositor(p: PropsDoCompositor) {
   useEffect(() => {
     setAgora(Date.now());
     if (p.lentoAte == null || editando || p.lentoAte <= Date.now()) return;
-    const t = setInterval(() => setAgora(Date.now()), 1000);
+    const fim = p.lentoAte;
+    const t = setInterval(() => {
+      const agora = Date.now();
+      setAgora(agora);
+      if (agora >= fim) clearInterval(t);
+    }, 1000);
     return () => clearInterval(t);
   }, [p.lentoAte, editando]);
   const restante = restanteDoModoLento(p.lentoAte, agora, editando);
