@@ -9,7 +9,9 @@ export function PainelDeFigurinhas({ escolher, fechar }: { escolher: (f: Figurin
   const pacotes = useFigurinhas((e) => e.pacotes);
   const recentes = useFigurinhas((e) => e.recentes);
   const visiveis = useMemo(() => pacotesVisiveis(pacotes), [pacotes]);
-  const [aba, setAba] = useState<string>(() => (recentes.length ? "recentes" : (visiveis[0]?.id ?? "recentes")));
+  const [escolhida, setAba] = useState<string>(() => (recentes.length ? "recentes" : (visiveis[0]?.id ?? "recentes")));
+  // Opened before any pack was known: the first pack once the catalogue arrives.
+  const aba = escolhida === "recentes" && !recentes.length && visiveis.length ? visiveis[0].id : escolhida;
 
   useEffect(() => {
     void carregarFigurinhas(true);
