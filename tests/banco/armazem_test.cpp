@@ -272,6 +272,16 @@ TEST_F(Camada, DeclaracoesDoCacheEAninhadas) {
   EXPECT_EQ(*fora->inteiro(0), 1);
   EXPECT_EQ(*fora->texto(1), "a");
   EXPECT_FALSE(fora->inteiro(1).ok());  // a text is not an integer
+  // A statement run again after reiniciar(), and a text read without a copy.
+  auto d = c->preparar("SELECT s FROM t WHERE x = ?");
+  d->ligar(1, int64_t{1});
+  ASSERT_TRUE(*d->passo());
+  EXPECT_EQ(*d->texto_vista(0), "a");
+  d->reiniciar();
+  d->ligar(1, int64_t{2});
+  ASSERT_TRUE(*d->passo());
+  EXPECT_TRUE(d->nula(0));
+  EXPECT_FALSE(*d->passo());
   auto erro = c->preparar("SELEC 1");
   EXPECT_FALSE(erro.ok());
   EXPECT_NE(erro.erro().find("syntax error"), std::string::npos);
