@@ -4,13 +4,12 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { Girando, Icone } from "../../componentes";
 import { estadoDeEntrega } from "../../formatos";
-import { estadoGeral, marcarMudanca, useGeral } from "../../estado/geral";
+import { estadoGeral, useGeral } from "../../estado/geral";
 import { avisar } from "../../estado/avisos";
 import { limites } from "../../estado/limites";
 import { nativo, type Conversa as RegistroDaConversa, type Mensagem, type MidiaLocal } from "../../nativo";
 import { servico, textoDoErro } from "../../servico";
-import { shell } from "../../shell";
-import { guardarConversas, ingestao, registrarMinhaLeitura } from "../../canal/ingestao";
+import { guardarConversas, registrarMinhaLeitura } from "../../canal/ingestao";
 import { agendarLida } from "../../canal/recibos";
 import { emitir } from "../../canal/tempoReal";
 import {
@@ -29,12 +28,12 @@ import { Compositor } from "../../compositor";
 import { idsVisiveis, itensDoVisualizador, locaisDaPagina, marcarVistas, type ItemDoVisualizador } from "../../anexos";
 import { Visualizador } from "../../anexos/visualizador";
 import { Bolha } from "../../bolhas/bolha";
-import { jaReagiu, type NomeDaAcao } from "../../bolhas/regras";
+import type { NomeDaAcao } from "../../bolhas/regras";
 import { Topo } from "./topo";
+import { alternarReacao, apagarMensagem, editarMensagem, paginaAnterior, primeiraPagina } from "./acoes";
 import {
   ancoraDeNaoLidas,
   avisoNoLugarDoCompositor,
-  edicaoMuda,
   idMaisAntigo,
   leitura,
   lentoAte,
@@ -45,8 +44,6 @@ import {
   permissoes,
   podeApagarTodos,
   podeEditar,
-  precisaPrimeiraPagina,
-  textoDaRecusaDeReacao,
 } from "./logica";
 import "./conversa.css";
 
@@ -56,7 +53,6 @@ export interface PropsDaConversa {
   alternarPainel: () => void;
 }
 
-const temId = (m: Mensagem) => typeof m.id === "number";
 const temArquivos = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes("Files");
 
 export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaConversa) {
@@ -108,13 +104,9 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
         .then((r) => guardarConversas([r]))
         .catch(() => {});
     }
-    (async () => {
-      const maisNovas = await nativo.banco.mensagens(id, null, 1);
-      if (!precisaPrimeiraPagina(maisNovas)) return;
-      const pagina = await servico.conversas.mensagens(id, { limit: limites.pagina });
-      await ingestao(pagina.messages ?? [], "page");
-      if (!pagina.hasMore && vivo.current) setInicioAlcancado(true);
-    })().catch(() => {});
+    void primeiraPagina(id).then((fim) => {
+      if (fim && vivo.current) setInicioAlcancado(true);
+    });
     return () => emitir("conversation:open", { conversationId: null });
   }, [id]); // eslint-disable-line react-hooks/exhaustive-deps
 
@@ -178,32 +170,18 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
 
   const carregarAntigas = useCallback(async () => {
     const a = atual.current;
-    if (a.carregando || a.inicioAlcancado) return;
-    const antesDe = idMaisAntigo(a.mensagens);
-    if (antesDe == null) return;
+    if (a.carregando || a.inicioAlcancado || idMaisAntigo(a.mensagens) == null) return;
     a.carregando = true;
     setCarregando(true);
     const altura = lista.current?.scrollHeight ?? null;
     try {
-      const lidas = await nativo.banco.mensagens(id, antesDe, limites.pagina);
-      if (lidas.length < limites.pagina) {
-        try {
-          const pagina = await servico.conversas.mensagens(id, {
-            beforeId: idMaisAntigo(lidas) ?? antesDe,
-            limit: limites.pagina,
-          });
-          await ingestao(pagina.messages ?? [], "page");
-          if (!pagina.hasMore && vivo.current) setInicioAlcancado(true);
-        } catch {
-          if (!lidas.length && vivo.current) setInicioAlcancado(true);
-        }
-      }
-      if (vivo.current) {
+      const r = await paginaAnterior(id, a.mensagens);
+      if (!r || !vivo.current) return;
+      if (r.inicioAlcancado) setInicioAlcancado(true);
+      if (r.crescer) {
         alturaAntes.current = altura;
         setJanela((j) => j + limites.pagina);
       }
-    } catch {
-      // the store read failed: the loaded messages stay as they are
     } finally {
       atual.current.carregando = false;
       if (vivo.current) setCarregando(false);
@@ -254,19 +232,9 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
             await descartarPendente(m);
             return;
           case "apagarTodos":
-          case "apagarMim": {
-            if (typeof m.publicId !== "string" || !m.publicId || !temId(m)) return;
-            const todos = acao === "apagarTodos";
-            const ok = await shell.dialogo.confirmar(
-              todos ? "Apagar esta mensagem para todos?" : "Apagar esta mensagem só para você?",
-            );
-            if (!ok) return;
-            const escopo = todos ? "everyone" : "me";
-            await servico.mensagens.apagar(m.publicId, escopo);
-            await nativo.banco.apagada(id, m.id, escopo);
-            marcarMudanca({ mensagens: [id] });
+          case "apagarMim":
+            await apagarMensagem(id, m, acao === "apagarTodos");
             return;
-          }
         }
       } catch (e) {
         avisar("erro", textoDoErro(e));
@@ -275,17 +243,8 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     [id],
   );
 
-  const reagir = useCallback(async (m: Mensagem, emoji: string) => {
-    if (typeof m.publicId !== "string" || !m.publicId) return;
-    try {
-      const eu = estadoGeral.get().eu?.id ?? "";
-      const r = jaReagiu(m, emoji, eu)
-        ? await servico.mensagens.tirarReacao(m.publicId, emoji)
-        : await servico.mensagens.reagir(m.publicId, emoji);
-      if (r) await ingestao([r], "ack");
-    } catch (e) {
-      avisar("erro", textoDaRecusaDeReacao(e));
-    }
+  const reagir = useCallback((m: Mensagem, emoji: string) => {
+    void alternarReacao(m, emoji, estadoGeral.get().eu?.id ?? "");
   }, []);
 
   const abrirMidia = useCallback((m: Mensagem, anexo: string) => {
@@ -315,13 +274,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     const alvo = atual.current.editando;
     if (alvo && typeof alvo.publicId === "string" && alvo.publicId) {
       setEditando(null);
-      if (!edicaoMuda(texto, alvo.content)) return;
-      try {
-        const r = await servico.mensagens.editar(alvo.publicId, texto.trim());
-        await ingestao([r], "ack");
-      } catch (e) {
-        avisar("erro", textoDoErro(e));
-      }
+      await editarMensagem(alvo, texto);
       return;
     }
     grudarNoFim.current = true;
