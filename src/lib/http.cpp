@@ -227,8 +227,9 @@ Desfecho<Resposta> executar(const Pedido& pedido, const Receptor& receptor) {
       cabecalhos.reset(nova);
     }
   };
-  // libcurl drops a header given as "Name:" with nothing after it; "Name;" sends it with an empty value.
-  for (const auto& h : pedido.cabecalhos) acrescentar(h.valor.empty() ? h.nome + ";" : h.nome + ": " + h.valor);
+  // libcurl takes "Name:" as the removal of a header and "Name;" as a header with an empty value.
+  for (const auto& h : pedido.cabecalhos)
+    acrescentar(h.remover ? h.nome + ":" : h.valor.empty() ? h.nome + ";" : h.nome + ": " + h.valor);
 
   if (pedido.metodo == "GET" && !pedido.corpo) {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);

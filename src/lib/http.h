@@ -30,6 +30,8 @@ namespace quorla::http {
 struct Cabecalho {
   std::string nome;
   std::string valor;
+  // Removes a header that libcurl would add of its own accord (such as "Accept") instead of sending one.
+  bool remover = false;
 };
 
 struct Limites {

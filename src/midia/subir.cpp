@@ -70,8 +70,8 @@ Saida midia_subir(Aplicativo& app, Estado& estado, const std::string& id, const 
     deu_accept |= iguais_sem_caixa(nome, "accept");
     pedido.cabecalhos.push_back({nome, valor});
   }
-  // The HTTP client sends "Accept: */*" of its own accord; an empty value removes it.
-  if (!deu_accept) pedido.cabecalhos.push_back({"Accept", ""});
+  // The HTTP client sends "Accept: */*" of its own accord: remove it.
+  if (!deu_accept) pedido.cabecalhos.push_back({"Accept", "", true});
   pedido.corpo = http::corpo_de_texto(std::move(*bytes));
 
   http::Receptor receptor;
