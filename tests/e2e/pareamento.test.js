@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { abrirApp } from "./lib/app.js";
-import { servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
 
 let servico, app;
 before(async () => {
@@ -37,16 +37,11 @@ const mensagensDe = (conversa) => comando("mensagens", { conversa, antesDe: null
 
 test("an approved QR code signs in; conversations, a new message and the phone's history reach the store; a revocation erases it", async () => {
   // The login screen shows a code made by the service.
-  // Other instances of the application started by other tests may pair against the same port: this one's
-  // pairing is found by its device id.
+  // The phone approves this application's code (other tests' instances may pair against the same port); the
+  // page stores the session and the history key, and enters.
   await ate(() => naTela(".entrar-imagem"), 30_000, "o QR Code na tela");
-  const { deviceId } = await comando("aparelho", {});
-  const meus = (await servico.controle("GET", "estado")).pareamentos.filter((p) => p.device.deviceId === deviceId);
-  assert.equal(meus.length, 1);
-  assert.equal(meus[0].device.platform, "desktop");
-
-  // The phone approves; the page stores the session and the history key, and enters.
-  await servico.controle("POST", "pareamentos/aprovar", { pairingId: meus[0].pairingId });
+  const pareamento = await aprovarPareamentoDoApp(servico, app);
+  assert.equal(pareamento.device.platform, "desktop");
   await ate(async () => !(await naTela(".entrar")), 20_000, "a saída da tela de entrada");
   const sessao = JSON.parse(await comando("cofre_ler", { nome: "sessao" }));
   assert.equal(sessao.userId, "usr-demo");
