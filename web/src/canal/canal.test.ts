@@ -71,6 +71,15 @@ describe("channel", () => {
     await ate(() => ultimo(nativoFalso.selos) === (total ?? 0) + 1, 3000, "o selo");
   });
 
+  test("each connect subscribes to the presence of the direct-chat peers", async () => {
+    await controle("POST", "config", { online: ["usr-bruno"] });
+    await entrar();
+    await ate(() => Object.keys(estadoGeral.get().presenca).length === 3, 3000, "as presenças");
+    expect(Object.keys(estadoGeral.get().presenca).sort()).toEqual(["usr-ana", "usr-bruno", "usr-padaria"]);
+    expect(estadoGeral.get().presenca["usr-bruno"].online).toBe(true);
+    expect(estadoGeral.get().presenca["usr-ana"].online).toBe(false);
+  });
+
   test("read receipts: debounced to the highest id over the channel; nothing below a confirmed mark", async () => {
     await entrar();
     await conectarAna();
