@@ -72,7 +72,12 @@ test("an approved QR code signs in; conversations, a new message and the phone's
   await servico.controle("POST", "sessoes/revogar", { sessionId: sessao.sessionId });
   await ate(() => naTela(".entrar-aviso"), 15_000, "o aviso de saída");
   const aviso = await app.executar("return document.querySelector('.entrar-aviso').textContent;");
-  assert.equal(aviso, "Este computador foi desconectado pelo celular. Leia o QR Code de novo para entrar.");
+  // The channel's revocation event or a REST call refused as revoked, whichever the page meets first.
+  assert.ok(
+    ["Este computador foi desconectado pelo celular. Leia o QR Code de novo para entrar.",
+      "Este computador foi desconectado pelo celular."].includes(aviso),
+    aviso,
+  );
   assert.deepEqual(await app.chamar("cofre_ler", { nome: "sessao" }), { ok: null });
   assert.deepEqual(await app.chamar("cofre_ler", { nome: "historico.usr-demo" }), { ok: null });
   assert.equal((await app.chamar("conversas", {})).erro, "Banco local ainda não foi aberto");
