@@ -8,7 +8,10 @@ export async function ate(condicao: () => boolean | Promise<boolean>, ms = 8000,
   }
 }
 
-export const dormir = (ms: number) => new Promise<void>((ok) => setImmediate(() => ok()))
-  .then(() => new Promise<void>((ok) => { const fim = performance.now() + ms; const volta = () => (performance.now() >= fim ? ok() : setImmediate(volta)); volta(); }));
+// A real pause that fake timers do not hold up.
+export async function dormir(ms: number): Promise<void> {
+  const fim = performance.now() + ms;
+  while (performance.now() < fim) await new Promise((ok) => setImmediate(ok));
+}
 
 export const ultimo = <T>(xs: T[]): T | undefined => xs[xs.length - 1];
