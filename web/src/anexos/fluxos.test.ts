@@ -8,7 +8,7 @@ import { esquecerSessao, gravarSessao, type Autenticacao } from "../servico";
 import { estadoGeral } from "../estado/geral";
 import { avisos } from "../estado/avisos";
 import {
-  anexosLocais, baixarNovos, buscarMidiasFaltando, consultarLocais, limparAnexosLocais, renovarLinks,
+  anexosLocais, baixarNovos, buscarMidiasFaltando, consultarLocais, limparAnexosLocais, locaisDaPagina, renovarLinks,
 } from "./index";
 import { marcarVistas, vistasContadas } from "./vistas";
 import { abrirUmaVez, estadoUmaVez, fecharUmaVez, podeAbrirUmaVez, rotuloDaUmaVez } from "./umaVez";
@@ -177,6 +177,24 @@ describe("link refresh", () => {
     const conversas = (await pedidos()).filter((p) => p.caminho.endsWith("/messages")).map((p) => p.caminho);
     expect(conversas).toEqual(["/v1/conversations/cnv-familia/messages"]);
     expect(anexosLocais.get().midiasLocais.f1.arquivo).toContain("f1.png");
+  });
+});
+
+describe("a loaded page of a conversation", () => {
+  test("looks up the attachments of messages not deleted, then refreshes those still without a file", async () => {
+    discoDeTeste(new Set(["tem"]));
+    const pagina = [
+      { id: 1001, conversationId: "cnv-familia", attachments: [anexo("tem")] },
+      { id: 1002, conversationId: "cnv-familia", attachments: [anexo("falta")] },
+      { id: 1003, conversationId: "cnv-familia", deletedAt: "x", attachments: [anexo("apagada")] },
+      { id: 1004, conversationId: "cnv-familia", attachments: [] },
+    ];
+    await limparPedidos();
+    const r = await locaisDaPagina("cnv-familia", pagina);
+    expect(Object.keys(r).sort()).toEqual(["falta", "tem"]);
+    expect(nativoDeTeste.de("midia_locais")[0].pedidos.map((p: any) => p.id)).toEqual(["tem", "falta"]);
+    await ate(() => anexosLocais.get().desistidos.has("falta"));
+    expect((await pedidos()).map((p) => p.query.around)).toEqual(["1002"]);
   });
 });
 

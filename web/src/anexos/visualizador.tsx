@@ -34,6 +34,7 @@ export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPar
   const [falhou, setFalhou] = useState(false);
   const [salvando, setSalvando] = useState(false);
   const [copiando, setCopiando] = useState(false);
+  const [arrastando, setArrastando] = useState(false);
   const tira = useRef<HTMLDivElement>(null);
 
   const atual = Math.min(indice, itens.length - 1);
@@ -121,6 +122,7 @@ export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPar
   const arrastar = (e: EventoDoMouse) => {
     if (zoom <= 1 || e.button !== 0) return;
     e.preventDefault();
+    setArrastando(true);
     let x = e.clientX;
     let y = e.clientY;
     const mover = (ev: MouseEvent) => {
@@ -131,6 +133,7 @@ export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPar
       setPan((p) => ({ x: p.x + dx / zoom, y: p.y + dy / zoom }));
     };
     const soltar = () => {
+      setArrastando(false);
       window.removeEventListener("mousemove", mover);
       window.removeEventListener("mouseup", soltar);
     };
@@ -206,7 +209,7 @@ export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPar
             <span>{textoIndisponivel(item.anexo)}</span>
           </div>
         ) : imagem ? (
-          <div className="visualizador-quadro" key={`${atual}`}
+          <div className={`visualizador-quadro${arrastando ? " arrastando" : ""}`} key={`${atual}`}
             style={{ transform: `scale(${zoom}) translate(${pan.x}px, ${pan.y}px)` }}>
             {!carregado && fontes.miniatura && <img className="visualizador-borrado" src={fontes.miniatura} alt="" draggable={false} />}
             {!carregado && <span className="visualizador-carregando"><Girando /></span>}
