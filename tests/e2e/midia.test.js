@@ -1,0 +1,72 @@
+// View-once and channel views in the real application against the local service: a received view-once photo
+// opens once full-window and then reads "Aberta"; the rows of a channel seen in the window are counted once.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { abrirApp } from "./lib/app.js";
+import { servicoDaPagina } from "./lib/servico_da_pagina.js";
+
+let servico, app;
+before(async () => {
+  servico = await servicoDaPagina();
+  app = await abrirApp();
+});
+after(async () => {
+  await app?.fechar();
+  await servico?.parar();
+});
+
+async function ate(condicao, ms, oQue) {
+  const fim = Date.now() + ms;
+  for (;;) {
+    const v = await condicao();
+    if (v) return v;
+    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+const js = (corpo, args = []) => app.executar(corpo, args);
+const clicar = (seletor, texto = null) =>
+  js(
+    `const el = [...document.querySelectorAll(arguments[0])].find((e) => arguments[1] === null || e.textContent.includes(arguments[1]));
+     if (!el) return false; el.click(); return true;`,
+    [seletor, texto],
+  );
+const rotuloDaUmaVez = () => js("return document.querySelector('.uma-vez')?.textContent ?? null;");
+
+test("a view-once photo opens once, and channel rows are counted once", async () => {
+  await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
+  await servico.controle("POST", "pareamentos/aprovar", {});
+  await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
+
+  // Ana sends a view-once photo; its bubble offers it once.
+  await ate(() => clicar(".linha-da-lista", "Ana Souza"), 20_000, "a conversa da Ana");
+  await servico.controle("POST", "mensagens", {
+    conversationId: "cnv-ana", senderId: "usr-ana", type: "IMAGE", viewOnce: true,
+    attachments: [{ id: "mesa", type: "IMAGE", mimeType: "image/png", fileName: "mesa.png",
+      url: "http://localhost:4477/midia/mesa", thumbnailUrl: null }],
+  });
+  await ate(async () => (await rotuloDaUmaVez()) === "1Foto · Toque para ver", 15_000, "o controle de visualização única");
+  assert.ok(await js("return document.querySelector('.uma-vez').classList.contains('pode') && !document.querySelector('.uma-vez').disabled;"));
+
+  await clicar(".uma-vez.pode");
+  await ate(() => js("return !!document.querySelector('.uma-vez-tela img');"), 10_000, "a foto em tela cheia");
+  assert.equal(await js("return document.querySelector('.uma-vez-tela img').getAttribute('src');"), "http://localhost:4477/midia/mesa");
+  assert.equal(await js("return document.querySelector('.uma-vez-nota').textContent;"),
+    "Visualização única: depois de fechar, não abre de novo.");
+  await clicar(".uma-vez-fechar");
+  await ate(() => js("return !document.querySelector('.uma-vez-tela');"), 5_000, "a tela fechada");
+  await ate(async () => (await rotuloDaUmaVez()) === "1Aberta", 10_000, "o controle dizendo Aberta");
+  assert.ok(await js("return document.querySelector('.uma-vez').disabled;"));
+
+  // The channel's rows in view are counted in one request; opening it again counts nothing more.
+  await servico.controle("DELETE", "pedidos");
+  const vistas = async () => (await servico.pedidos()).filter((p) => p.caminho === "/v1/channels/cnv-novidades/views");
+  await ate(() => clicar(".linha-da-lista", "Novidades Quorla"), 10_000, "o canal na lista");
+  const [pedido] = await ate(async () => ((await vistas()).length ? vistas() : null), 10_000, "a contagem de vistas");
+  assert.ok(pedido.corpo.messageIds.length >= 2, JSON.stringify(pedido.corpo));
+  await clicar(".linha-da-lista", "Ana Souza");
+  await new Promise((r) => setTimeout(r, 300));
+  await clicar(".linha-da-lista", "Novidades Quorla");
+  await new Promise((r) => setTimeout(r, 2000));
+  assert.equal((await vistas()).length, 1);
+});
