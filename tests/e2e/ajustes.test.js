@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { abrirApp } from "./lib/app.js";
-import { servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
 import { janelasVisiveis } from "./lib/janelas.js";
 
 let servico, app;
@@ -49,7 +49,7 @@ async function responderCaixa(teclas) {
 
 test("the media viewer and the settings dialog", async () => {
   await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
-  await servico.controle("POST", "pareamentos/aprovar", {});
+  await aprovarPareamentoDoApp(servico, app);
   await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
 
   // The group's picture opens in the viewer; "+" zooms, Esc resets the zoom, a second Esc closes.

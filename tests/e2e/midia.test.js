@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { abrirApp } from "./lib/app.js";
-import { servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
 
 let servico, app;
 before(async () => {
@@ -35,7 +35,7 @@ const rotuloDaUmaVez = () => js("return document.querySelector('.uma-vez')?.text
 
 test("a view-once photo opens once, and channel rows are counted once", async () => {
   await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
-  await servico.controle("POST", "pareamentos/aprovar", {});
+  await aprovarPareamentoDoApp(servico, app);
   await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
 
   // Ana sends a view-once photo; its bubble offers it once.
