@@ -201,7 +201,7 @@ export function rotasRest(d) {
       d.anotar("m", m.id, [eu(ctx)]);
       return { message: d.vistaDaMensagem({ ...m, attachments: [] }), attachments: structuredClone(m.attachments) };
     }
-    throw new ErroDoServico(410, "ALREADY_OPENED", "Já foi aberta");
+    throw new ErroDoServico(410, "ALREADY_OPENED", "Já foi aberta", { reason: "ALREADY_OPENED" });
   });
 
   // ---- media ----
@@ -226,7 +226,7 @@ export function rotasRest(d) {
     const p = d.privacidade.get(eu(ctx)) ?? {};
     const rules = {};
     for (const f of CAMPOS) {
-      const regra = p[f] ?? { mode: "everyone", allowUserIds: [], denyUserIds: [] };
+      const regra = p[f] ?? { mode: "EVERYONE", allowUserIds: [], denyUserIds: [] };
       rules[f] = {
         mode: regra.mode,
         allow: regra.allowUserIds.map((id) => d.resumoDoUsuario(id)).filter(Boolean),
@@ -238,11 +238,17 @@ export function rotasRest(d) {
   r.add("PUT /v1/me/privacy/:field", (ctx) => {
     if (!CAMPOS.includes(ctx.params.field)) throw naoEncontrado("Regra não encontrada");
     const { mode, allowUserIds = [], denyUserIds = [] } = ctx.corpo;
-    if (!["everyone", "contacts", "nobody"].includes(mode)) throw invalido("mode inválido");
+    if (!["EVERYONE", "CONTACTS", "NOBODY"].includes(mode)) throw invalido("mode inválido");
     if (!Array.isArray(allowUserIds) || !Array.isArray(denyUserIds)) throw invalido("listas inválidas");
     const p = d.privacidade.get(eu(ctx)) ?? {};
     p[ctx.params.field] = { mode, allowUserIds, denyUserIds };
     d.privacidade.set(eu(ctx), p);
+    // The answer is the rule as stored, with its people.
+    return {
+      mode,
+      allow: allowUserIds.map((id) => d.resumoDoUsuario(id)).filter(Boolean),
+      deny: denyUserIds.map((id) => d.resumoDoUsuario(id)).filter(Boolean),
+    };
   });
   r.add("GET /v1/translate/languages", (ctx) => (eu(ctx), { enabled: true, languages: idiomas }));
   r.add("POST /v1/translate", (ctx) => {

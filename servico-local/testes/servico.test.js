@@ -164,3 +164,15 @@ test("held requests wait for release; failing rules answer as told", async () =>
   const diario = (await pedir("GET", "/_controle/pedidos")).json.pedidos;
   assert.ok(diario.every((p) => !JSON.stringify(p).includes(token)), "no token kept in clear");
 });
+
+test("privacy rules use the upper-case modes and a save answers the rule as stored", async () => {
+  const { accessToken: token } = await sessao();
+  const antes = (await pedir("GET", "/v1/me/privacy", { token })).json;
+  assert.equal(antes.rules.photo.mode, "EVERYONE");
+  const salvo = await pedir("PUT", "/v1/me/privacy/groupAdd", { token, corpo: { mode: "CONTACTS", allowUserIds: [], denyUserIds: [] } });
+  assert.equal(salvo.status, 200);
+  assert.deepEqual(salvo.json, { mode: "CONTACTS", allow: [], deny: [] });
+  assert.equal((await pedir("GET", "/v1/me/privacy", { token })).json.rules.groupAdd.mode, "CONTACTS");
+  const errado = await pedir("PUT", "/v1/me/privacy/groupAdd", { token, corpo: { mode: "contacts" } });
+  assert.equal(errado.json.error.code, "VALIDATION_ERROR");
+});

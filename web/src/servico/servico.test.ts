@@ -38,7 +38,7 @@ test("paths, queries, headers and bodies as the service receives them", async ()
   await servico.historico.pedir();
   await servico.buscarUsuarios("ana");
   await falha(servico.conversas.obter("cnv/../x"));
-  await servico.privacidade.gravar("groupAdd", "nobody", [], []);
+  await servico.privacidade.gravar("groupAdd", "NOBODY", [], []);
   await servico.qr.iniciar({ deviceId: "aparelho-teste", deviceName: "PC", platform: "desktop" });
   const lista = await pedidos();
   const [sync, ajustes, pedir, busca, obter, privacidade, qr] = lista;
