@@ -7,6 +7,7 @@ import { execFileSync } from "node:child_process";
 import { abrirApp } from "./lib/app.js";
 import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
 import { janelasVisiveis } from "./lib/janelas.js";
+import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
@@ -18,15 +19,6 @@ after(async () => {
   await servico?.parar();
 });
 
-async function ate(condicao, ms, oQue) {
-  const fim = Date.now() + ms;
-  for (;;) {
-    const v = await condicao();
-    if (v) return v;
-    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 const js = (corpo, args = []) => app.executar(corpo, args);
 const tecla = (key, mods = {}) =>
   js("window.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...arguments[0] })); return true;", [

@@ -6,6 +6,7 @@ import { abrirApp } from "./lib/app.js";
 import { iniciarAmbiente } from "./lib/ambiente.js";
 import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { modulosDaPagina } from "./lib/pagina.js";
+import { ate } from "./lib/esperar.js";
 
 const ELEMENTO = "element-6066-11e4-a52e-4f735466cecf";
 const TECLA = { enter: "\uE007", shift: "\uE008", esc: "\uE00C" };
@@ -39,15 +40,6 @@ const teclar = async (css, text) => driver(`/element/${await achar(css)}/value`,
 const clicar = async (css) => driver(`/element/${await achar(css)}/click`, {});
 const ler = (script) => app.executar(script);
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
-async function ate(condicao, ms, oQue) {
-  const fim = Date.now() + ms;
-  for (;;) {
-    const v = await condicao();
-    if (v) return v;
-    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
-    await esperar(100);
-  }
-}
 const montar = (props = {}) => ler(`window.quorlaTeste.compositor.montar(${JSON.stringify(props)}); return true;`);
 const texto = () => ler(`return document.querySelector(".compositor-texto").value;`);
 

@@ -4,6 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { abrirApp } from "./lib/app.js";
 import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
@@ -15,15 +16,6 @@ after(async () => {
   await servico?.parar();
 });
 
-async function ate(condicao, ms, oQue) {
-  const fim = Date.now() + ms;
-  for (;;) {
-    const v = await condicao();
-    if (v) return v;
-    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 const js = (corpo, args = []) => app.executar(corpo, args);
 const clicar = (seletor, texto = null) =>
   js(

@@ -7,6 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { abrirApp } from "./lib/app.js";
 import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
@@ -18,15 +19,6 @@ after(async () => {
   await servico?.parar();
 });
 
-async function ate(condicao, ms, oQue) {
-  const fim = Date.now() + ms;
-  for (;;) {
-    const v = await condicao();
-    if (v) return v;
-    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 const naTela = (seletor) => app.executar(`return !!document.querySelector(${JSON.stringify(seletor)});`);
 const comando = async (nome, args) => {
   const r = await app.chamar(nome, args);

@@ -4,7 +4,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { abrirApp } from "./lib/app.js";
-import { servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
@@ -16,16 +17,6 @@ after(async () => {
   await servico?.parar();
 });
 
-async function ate(condicao, ms, oQue) {
-  const fim = Date.now() + ms;
-  let ultimo;
-  for (;;) {
-    ultimo = await condicao();
-    if (ultimo) return ultimo;
-    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 const js = (corpo, args = []) => app.executar(corpo, args);
 const titulos = () => js("return [...document.querySelectorAll('.lista-rolagem .linha-da-lista:not(.linha-arquivadas) .linha-titulo')].map((e) => e.textContent);");
 const linhaDe = (titulo) =>
@@ -57,7 +48,7 @@ async function digitar(seletor, texto) {
 
 test("the signed-in window lists the stored conversations and follows new messages, search and shortcuts", async () => {
   await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
-  await servico.controle("POST", "pareamentos/aprovar", {});
+  await aprovarPareamentoDoApp(servico, app);
   await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
 
   // The list shows the five conversations of the store, the welcome pane greets the user by first name.

@@ -10,6 +10,7 @@ import { abrirApp } from "./lib/app.js";
 import { iniciarAmbiente } from "./lib/ambiente.js";
 import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { modulosDaPagina } from "./lib/pagina.js";
+import { ate } from "./lib/esperar.js";
 
 let ambiente, app, servico, modulos, pasta;
 before(async () => {
@@ -39,15 +40,6 @@ const comando = async (nome, args) => {
   if ("erro" in r) throw new Error(`${nome}: ${r.erro}`);
   return r.ok;
 };
-async function ate(condicao, ms, oQue) {
-  const fim = Date.now() + ms;
-  for (;;) {
-    const v = await condicao();
-    if (v) return v;
-    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 // A valid 3 x 2 RGB PNG.
 function png(largura, altura) {
