@@ -4,7 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vit
 import { mkdtemp, rm, truncate, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { nativoMem } from "./nativoDeTeste";
+import { nativoMem } from "../testes/nativoDaSaida";
 import { prepararArquivos, type ArquivoSolto } from "./preparar";
 import { nomeDoCaminho, tipoDoAnexo, tipoMimeDoArquivo } from "./arquivos";
 import { dividirLote } from "./lote";

@@ -1,7 +1,7 @@
 // The outbox against the real local service: payloads, uploads to the pre-signed URLs, the acknowledgement
 // replacing the pending copy (over REST and over the channel), failure classes and retries.
 import { afterAll, afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { nativoMem } from "./nativoDeTeste";
+import { nativoMem } from "../testes/nativoDaSaida";
 import { controle, pedidos, regra } from "../testes/apoio";
 import { gravarSessao, esquecerSessao, type Autenticacao } from "../servico";
 import { estadoGeral } from "../estado/geral";

@@ -1,6 +1,6 @@
 // The preview list and the preview dialog's rules: chips, caption and options, removal, cancel and leaving.
 import { beforeEach, describe, expect, test } from "vitest";
-import { nativoMem } from "./nativoDeTeste";
+import { nativoMem } from "../testes/nativoDaSaida";
 import { avisos } from "../estado/avisos";
 import { ListaDePrevia, chipsDaPrevia, envioDaPrevia, extensaoDoDocumento, tituloDaPrevia } from "./previa";
 import type { ArquivoPreparado } from "./tipos";

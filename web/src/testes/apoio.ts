@@ -58,3 +58,7 @@ export const cofre = { entradas: new Map<string, string>(), falharGravacao: fals
     },
   },
 };
+
+// The store's key of a service message, for the in-memory stand-ins of the native store.
+export const chaveDaMensagem = (m: any): string =>
+  m.clientMessageId ? `${m.senderId}:${m.clientMessageId}` : `p:${m.publicId}`;

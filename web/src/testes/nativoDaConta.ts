@@ -3,6 +3,7 @@
 // (messages by key, conversations by id, state entries): enough for the page's logic, not a copy of the native
 // store, which is tested natively.
 import { randomBytes } from "node:crypto";
+import { chaveDaMensagem as chaveDe } from "./apoio";
 
 interface Conta {
   conversas: Map<string, any>;
@@ -40,7 +41,6 @@ export const contaAberta = (): Conta => {
   return c;
 };
 
-const chaveDe = (m: any) => (m.clientMessageId ? `${m.senderId}:${m.clientMessageId}` : `p:${m.publicId}`);
 const ordenados = (xs: Iterable<string>) => [...new Set(xs)].sort();
 
 function ingerir({ msgs, eu, aberta, fonte }: any) {

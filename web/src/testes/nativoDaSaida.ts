@@ -2,7 +2,7 @@
 // store's local messages and ingestion by key, and a media cache whose uploads really go to the given URL (so the
 // local service receives the bytes). Other commands fall through to the vault stand-in of testes/apoio.ts.
 import { readFile, stat } from "node:fs/promises";
-import "../testes/apoio";
+import { chaveDaMensagem as chaveDe } from "./apoio";
 
 export interface MidiaEmMemoria {
   mime: string;
@@ -25,7 +25,6 @@ export const nativoMem = {
   de: (comando: string) => nativoMem.chamadas.filter((c) => c.comando === comando).map((c) => c.args),
 };
 
-const chaveDe = (m: any) => (m.clientMessageId ? `${m.senderId}:${m.clientMessageId}` : `p:${m.publicId}`);
 const caminhoDe = (id: string, miniatura = false) => `/memoria/midia/${id}${miniatura ? ".mini.jpg" : ""}`;
 
 async function tratar(comando: string, a: any): Promise<unknown> {
