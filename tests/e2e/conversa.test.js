@@ -109,6 +109,17 @@ test("a group conversation shows its stored messages, replies, reacts, jumps to 
   await js("document.querySelector('.compositor-contexto button').click(); return true;");
   await ate(async () => !(await js("return !!document.querySelector('.compositor-contexto');")), 5000, "a faixa fechada");
 
+  // A reply typed after "Responder" goes out with its strip and comes back confirmed.
+  assert.equal(await acaoNaBolha("Quem vem", "Responder"), true);
+  await ate(() => js("return !!document.querySelector('.compositor-contexto');"), 5000, "a faixa da resposta de novo");
+  await digitar(".compositor-texto", "Levo o refrigerante\uE007");
+  const minhaResposta = await ate(async () => {
+    const x = await linhaCom("Levo o refrigerante");
+    return x?.id ? x : null;
+  }, 20_000, "a resposta enviada e confirmada");
+  assert.equal(minhaResposta.resposta, "Carla Dias");
+  assert.equal(await js("return !!document.querySelector('.compositor-contexto');"), false);
+
   // A reply from Ana to Carla's question arrives with its strip.
   const pergunta = await linhaCom("Quem vem");
   await servico.controle("POST", "mensagens", { conversationId: "cnv-familia", senderId: "usr-ana", content: "Eu também vou", replyToMessageId: Number(pergunta.id) });

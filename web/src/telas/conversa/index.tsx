@@ -110,8 +110,13 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     return () => emitir("conversation:open", { conversationId: null });
   }, [id]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // The newest `janela` stored messages; a late answer of an older request is dropped.
+  // The newest `janela` stored messages; a late answer of an older request is dropped. Besides the message
+  // counter, a change of the conversation's last message reloads: a conversation update that carries the server
+  // copy of a message just sent replaces the pending row while only the list's counter moves, and the
+  // acknowledgement then finds nothing left to change.
   const pedido = useRef(0);
+  const u = c.lastLocal;
+  const ultima = u ? `${u.key ?? ""}|${u.id ?? ""}|${u.localStatus ?? ""}|${u.updatedAt ?? ""}` : "";
   useEffect(() => {
     const n = ++pedido.current;
     nativo.banco
@@ -120,7 +125,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
         if (vivo.current && n === pedido.current) setMensagens(r);
       })
       .catch(() => {});
-  }, [id, versao, janela]);
+  }, [id, versao, janela, ultima]);
 
   // Local copies of the loaded attachments (and fresh links for those without one).
   useEffect(() => {
