@@ -218,6 +218,13 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
   });
   const real = principal.address().port;
   origem = `http://localhost:${real}`;
+  // The seed was laid before the port was known: its attachment links get the origin now.
+  for (const m of d.mensagens.values()) {
+    for (const a of m.attachments ?? []) {
+      if (typeof a.url === "string" && a.url.startsWith("/")) a.url = origem + a.url;
+      if (typeof a.thumbnailUrl === "string" && a.thumbnailUrl.startsWith("/")) a.thumbnailUrl = origem + a.thumbnailUrl;
+    }
+  }
   const io = abrirCanal(principal, d);
 
   // Also on ::1 when the machine has it, since "localhost" may resolve there first.
