@@ -4,7 +4,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { abrirApp } from "./lib/app.js";
-import { servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
@@ -16,16 +17,6 @@ after(async () => {
   await servico?.parar();
 });
 
-async function ate(condicao, ms, oQue) {
-  const fim = Date.now() + ms;
-  let ultimo;
-  for (;;) {
-    ultimo = await condicao();
-    if (ultimo) return ultimo;
-    if (Date.now() > fim) throw new Error(`${oQue}: não aconteceu em ${ms} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 const js = (corpo, args = []) => app.executar(corpo, args);
 
 // The rows of the message list as {texto, minha, inicio, nome, reacoes, resposta}.
@@ -51,24 +42,11 @@ const acaoNaBolha = (inicio, titulo) =>
     [inicio, titulo],
   );
 
-async function digitar(seletor, texto) {
-  const el = await fetch(app.sessao.url("/element"), {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ using: "css selector", value: seletor }),
-  }).then((r) => r.json());
-  const id = Object.values(el.value)[0];
-  const r = await fetch(app.sessao.url(`/element/${id}/value`), {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ text: texto }),
-  });
-  assert.equal(r.status, 200, await r.text());
-}
+const digitar = (seletor, texto) => app.digitar(seletor, texto);
 
 test("a group conversation shows its stored messages, replies, reacts, jumps to a reply and receives", async () => {
   await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
-  await servico.controle("POST", "pareamentos/aprovar", {});
+  await aprovarPareamentoDoApp(servico, app);
   await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
   await ate(
     () => js("return [...document.querySelectorAll('.linha-titulo')].some((e) => e.textContent === 'Família');"),

@@ -30,21 +30,7 @@ const tecla = (key, mods = {}) =>
   js("window.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...arguments[0] })); return true;", [
     { key, ...mods },
   ]);
-// Typing into a field through WebDriver, so that the page sees real input events.
-async function digitar(seletor, texto) {
-  const el = await fetch(app.sessao.url("/element"), {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ using: "css selector", value: seletor }),
-  }).then((r) => r.json());
-  const id = Object.values(el.value)[0];
-  const r = await fetch(app.sessao.url(`/element/${id}/value`), {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ text: texto }),
-  });
-  assert.equal(r.status, 200, await r.text());
-}
+const digitar = (seletor, texto) => app.digitar(seletor, texto);
 
 test("the signed-in window lists the stored conversations and follows new messages, search and shortcuts", async () => {
   await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");

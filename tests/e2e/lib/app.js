@@ -42,6 +42,8 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente 
     chamarBruto: (nome, cabecalhos, bytes) =>
       sessao.executarAssincrono(CHAMAR_BRUTO, [nome, cabecalhos, Buffer.from(bytes).toString("base64")]),
     executar: (script, args) => sessao.executar(script, args),
+    // Types into the field that `seletor` finds, through WebDriver, so that the page sees real input events.
+    digitar: (seletor, texto) => sessao.digitar(seletor, texto),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
     async fechar() {
       await sessao.fechar();

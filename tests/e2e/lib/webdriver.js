@@ -34,6 +34,12 @@ export class SessaoWebDriver {
     return pedir(this.url("/url"), "POST", { url });
   }
 
+  async digitar(seletor, texto) {
+    const elemento = await pedir(this.url("/element"), "POST", { using: "css selector", value: seletor });
+    const id = Object.values(elemento)[0];
+    await pedir(this.url(`/element/${id}/value`), "POST", { text: texto });
+  }
+
   definirTempos(ms) {
     return pedir(this.url("/timeouts"), "POST", { script: ms, pageLoad: ms });
   }
