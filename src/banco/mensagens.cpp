@@ -1,5 +1,8 @@
 #include "banco/mensagens.h"
 
+#include <string_view>
+#include <type_traits>
+
 #include "banco/json_leitura.h"
 #include "banco/objeto_json.h"
 
@@ -169,15 +172,23 @@ struct Lida {
   bool so_como_ultima = false;
 };
 
-struct Colunas {
-  std::string data;
+// The four columns of a message row from column k on: data, local status, hidden, favourite. `Texto` is
+// std::string for a copy of `data`, std::string_view to read it in place while the row is current.
+template <class Texto>
+struct ColunasDe {
+  Texto data;
   std::optional<std::string> status;
   int64_t oculta;
   int64_t favorita;
 };
+using Colunas = ColunasDe<std::string>;
 
-Resultado<Colunas> ler_colunas(const Declaracao& linha, int k) {
-  auto data = linha.texto(k);
+template <class Texto = std::string>
+Resultado<ColunasDe<Texto>> ler_colunas(const Declaracao& linha, int k) {
+  auto data = [&] {
+    if constexpr (std::is_same_v<Texto, std::string_view>) return linha.texto_vista(k);
+    else return linha.texto(k);
+  }();
   if (!data) return data.falha();
   auto status = linha.texto_opcional(k + 1);
   if (!status) return status.falha();
@@ -185,7 +196,7 @@ Resultado<Colunas> ler_colunas(const Declaracao& linha, int k) {
   if (!oculta) return oculta.falha();
   auto favorita = linha.inteiro(k + 3);
   if (!favorita) return favorita.falha();
-  return Colunas{std::move(*data), std::move(*status), *oculta, *favorita};
+  return ColunasDe<Texto>{std::move(*data), std::move(*status), *oculta, *favorita};
 }
 
 Resultado<Lida> ler_linha(const Declaracao& linha, int k = 0) {
@@ -245,20 +256,14 @@ Resultado<Json> ler_linha_da_mensagem(const Declaracao& linha, int primeira_colu
 }
 
 Feito escrever_linha_da_mensagem(std::string& saida, const Declaracao& linha, int k) {
-  auto data = linha.texto_vista(k);
-  if (!data) return data.falha();
-  auto status = linha.texto_opcional(k + 1);
-  if (!status) return status.falha();
-  auto oculta = linha.inteiro(k + 2);
-  if (!oculta) return oculta.falha();
-  auto favorita = linha.inteiro(k + 3);
-  if (!favorita) return favorita.falha();
+  auto c = ler_colunas<std::string_view>(linha, k);
+  if (!c) return c.falha();
   thread_local std::vector<MembroDeTopo> membros;
-  if (membros_de_topo(*data, membros)) {
+  if (membros_de_topo(c->data, membros)) {
     escrever_com_membros(saida, membros,
-                         {{"hidden", *oculta == 1 ? "true" : "false"},
-                          {"isFavorite", *favorita == 1 ? "true" : "false"},
-                          {"localStatus", *status ? como_texto_json(**status) : "null"},
+                         {{"hidden", c->oculta == 1 ? "true" : "false"},
+                          {"isFavorite", c->favorita == 1 ? "true" : "false"},
+                          {"localStatus", c->status ? como_texto_json(*c->status) : "null"},
                           {marca_so_como_ultima, "", true}});
     return feito();
   }
