@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "apoio/app_de_teste.h"
+#include "apoio/teste_com_app.h"
 #include "apoio/despacho.h"
 
 namespace quorla {
@@ -12,21 +13,11 @@ namespace {
 
 using testes::chamar;
 
-class Identidade : public ::testing::Test {
+class Identidade : public testes::TesteComApp {
  protected:
-  testes::AppDeTeste app;
-  Estado estado;
-  Contexto ctx{app, estado, Tarefas::compartilhadas()};
-
-  std::filesystem::path arquivo() { return app.dados() / "aparelho.txt"; }
-  void escrever(const std::string& texto) {
-    std::filesystem::create_directories(app.dados());
-    std::ofstream(arquivo(), std::ios::binary) << texto;
-  }
-  std::string lido() {
-    std::ifstream f(arquivo(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  std::filesystem::path arquivo() { return nos_dados("aparelho.txt"); }
+  void escrever(const std::string& texto) { escrever_nos_dados("aparelho.txt", texto); }
+  std::string lido() { return ler_dos_dados("aparelho.txt"); }
   Json aparelho() {
     auto r = chamar(ctx, "aparelho", "{}");
     EXPECT_TRUE(r.ok) << r.texto;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "apoio/app_de_teste.h"
+#include "apoio/teste_com_app.h"
 #include "apoio/despacho.h"
 #include "lib/preferencias.h"
 
@@ -14,21 +15,11 @@ namespace {
 
 using testes::chamar;
 
-class PreferenciasTeste : public ::testing::Test {
+class PreferenciasTeste : public testes::TesteComApp {
  protected:
-  testes::AppDeTeste app;
-  Estado estado;
-  Contexto ctx{app, estado, Tarefas::compartilhadas()};
-
-  std::filesystem::path arquivo() { return app.dados() / "preferencias.json"; }
-  void escrever(const std::string& texto) {
-    std::filesystem::create_directories(app.dados());
-    std::ofstream(arquivo(), std::ios::binary) << texto;
-  }
-  std::string lido() {
-    std::ifstream f(arquivo(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  std::filesystem::path arquivo() { return nos_dados("preferencias.json"); }
+  void escrever(const std::string& texto) { escrever_nos_dados("preferencias.json", texto); }
+  std::string lido() { return ler_dos_dados("preferencias.json"); }
 };
 
 constexpr Preferencias todas{true, true, true};
