@@ -22,10 +22,11 @@ const CHAMAR_BRUTO = `
           (e) => pronto({ erro: String(e) }));
 `;
 
-export async function abrirApp({ casa, gerenciador = false, args = [], ambiente } = {}) {
+// `binario`: another build of the program (benchmarks set an earlier one beside the current one).
+export async function abrirApp({ casa, gerenciador = false, args = [], ambiente, binario = executavel } = {}) {
   const amb = ambiente || (await iniciarAmbiente({ casa, gerenciador }));
-  if (!fs.existsSync(executavel)) throw new Error("executável de teste não encontrado: " + executavel);
-  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, executavel, ["--automacao", ...args]);
+  if (!fs.existsSync(binario)) throw new Error("executável de teste não encontrado: " + binario);
+  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, binario, ["--automacao", ...args]);
   await sessao.definirTempos(120000);
   // Wait for the page to load.
   const inicio = Date.now();
@@ -45,6 +46,7 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente 
     // Types into the field that `seletor` finds, through WebDriver, so that the page sees real input events.
     digitar: (seletor, texto) => sessao.digitar(seletor, texto),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
+    navegar: (url) => sessao.navegar(url),
     async fechar() {
       await sessao.fechar();
       if (!ambiente) await amb.parar();

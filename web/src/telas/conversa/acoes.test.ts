@@ -73,7 +73,8 @@ describe("pages", () => {
     for (const m of [a, b]) guardar(m);
     await limparPedidos();
     const r = await paginaAnterior("cnv-ana", [c, d]);
-    expect(r).toEqual({ crescer: true, inicioAlcancado: true });
+    expect(r?.inicioAlcancado).toBe(true);
+    expect(r?.lidas.map((m) => m.id)).toEqual([a.id, b.id]);
     const p = await paginas("cnv-ana");
     expect(p).toHaveLength(1);
     expect(p[0].query).toMatchObject({ beforeId: String(a.id), limit: "60" });
@@ -83,10 +84,10 @@ describe("pages", () => {
     const [a, b, c] = await daAna();
     await limparPedidos();
     await regra({ acao: "falhar", caminho: "/v1/conversations/cnv-ana/messages", metodo: "GET", status: 500, vezes: null });
-    expect(await paginaAnterior("cnv-ana", [c])).toEqual({ crescer: true, inicioAlcancado: true });
+    expect(await paginaAnterior("cnv-ana", [c])).toEqual({ lidas: [], inicioAlcancado: true });
     guardar(a);
     guardar(b);
-    expect(await paginaAnterior("cnv-ana", [c])).toEqual({ crescer: true, inicioAlcancado: false });
+    expect(await paginaAnterior("cnv-ana", [c])).toMatchObject({ inicioAlcancado: false });
     const p = await paginas("cnv-ana");
     expect(p[1].query).toMatchObject({ beforeId: String(a.id) });
   });

@@ -25,11 +25,12 @@ export async function primeiraPagina(conversa: string): Promise<boolean> {
 }
 
 export interface PaginaAnterior {
-  crescer: boolean; // grow the window so that the list reloads with the older messages
+  lidas: Mensagem[]; // the stored messages before the oldest loaded one, oldest first, after any fetch
   inicioAlcancado: boolean; // nothing older exists (or paging ends for this view)
 }
 
-// One older page: the store first, then the service when the store had less than a page.
+// One older page: the store first, then the service when the store had less than a page (what it sends is
+// stored and read back, so the page always comes in the store's form).
 export async function paginaAnterior(conversa: string, carregadas: readonly Mensagem[]): Promise<PaginaAnterior | null> {
   const antesDe = idMaisAntigo(carregadas);
   if (antesDe == null) return null;
@@ -37,10 +38,11 @@ export async function paginaAnterior(conversa: string, carregadas: readonly Mens
   try {
     lidas = await nativo.banco.mensagens(conversa, antesDe, limites.pagina);
   } catch {
-    return { crescer: false, inicioAlcancado: false };
+    return { lidas: [], inicioAlcancado: false };
   }
   let inicioAlcancado = false;
   if (lidas.length < limites.pagina) {
+    let buscou = false;
     try {
       const pagina = await servico.conversas.mensagens(conversa, {
         beforeId: idMaisAntigo(lidas) ?? antesDe,
@@ -48,11 +50,13 @@ export async function paginaAnterior(conversa: string, carregadas: readonly Mens
       });
       await ingestao(pagina.messages ?? [], "page");
       inicioAlcancado = pagina.hasMore === false;
+      buscou = (pagina.messages ?? []).length > 0;
     } catch {
       inicioAlcancado = lidas.length === 0; // no further attempts while the conversation stays open
     }
+    if (buscou) lidas = await nativo.banco.mensagens(conversa, antesDe, limites.pagina).catch(() => lidas);
   }
-  return { crescer: true, inicioAlcancado };
+  return { lidas, inicioAlcancado };
 }
 
 // Deletion for everyone or for the user alone, after the shell's confirmation. Answers whether it was deleted.

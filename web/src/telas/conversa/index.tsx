@@ -1,9 +1,8 @@
 // `conversa`: the conversation view in the main window's middle column: header, message list paged from the local
 // store (and from the service when the store runs out), read marking, the bubble actions, the composer or the
 // notice that replaces it, file drops and the media viewer. The main window mounts it afresh for each conversation.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { Girando, Icone } from "../../componentes";
-import { estadoDeEntrega } from "../../formatos";
 import { estadoGeral, useGeral } from "../../estado/geral";
 import { avisar } from "../../estado/avisos";
 import { limites } from "../../estado/limites";
@@ -27,7 +26,6 @@ import {
 import { Compositor } from "../../compositor";
 import { idsVisiveis, itensDoVisualizador, locaisDaPagina, marcarVistas, type ItemDoVisualizador } from "../../anexos";
 import { Visualizador } from "../../anexos/visualizador";
-import { Bolha } from "../../bolhas/bolha";
 import type { NomeDaAcao } from "../../bolhas/regras";
 import { Topo } from "./topo";
 import { alternarReacao, apagarMensagem, editarMensagem, paginaAnterior, primeiraPagina } from "./acoes";
@@ -38,13 +36,13 @@ import {
   leitura,
   lentoAte,
   LIMIAR_DO_TOPO,
-  linhas,
   naoLidasCarregadas,
   noFimDaLista,
   permissoes,
-  podeApagarTodos,
-  podeEditar,
 } from "./logica";
+import { criarLinhas, juntarAntigas, juntarMaisNovas } from "./janela";
+import { ListaDeMensagens, type ContextoDasBolhas, type ControleDaLista } from "./listaDeMensagens";
+import { useEstavel } from "./estavel";
 import "./conversa.css";
 
 export interface PropsDaConversa {
@@ -64,7 +62,6 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   const p = useMemo(() => permissoes(c), [c]);
 
   const [mensagens, setMensagens] = useState<Mensagem[]>([]);
-  const [janela, setJanela] = useState<number>(limites.pagina);
   const [inicioAlcancado, setInicioAlcancado] = useState(false);
   const [carregando, setCarregando] = useState(false);
   const [resposta, setResposta] = useState<Mensagem | null>(null);
@@ -76,9 +73,8 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   const [arrastando, setArrastando] = useState(false);
   const previa = usePreviaDeEnvio(id);
 
-  const lista = useRef<HTMLDivElement>(null);
+  const lista = useRef<ControleDaLista>(null);
   const grudarNoFim = useRef(true);
-  const alturaAntes = useRef<number | null>(null);
   const ancora = useRef<number | null>(ancoraDeNaoLidas(c)); // fixed while the view lives
   const vivo = useRef(true);
   const atual = useRef({ mensagens, inicioAlcancado, carregando: false, resposta, editando, bloqueado: p.bloqueado });
@@ -110,22 +106,25 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     return () => emitir("conversation:open", { conversationId: null });
   }, [id]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // The newest `janela` stored messages; a late answer of an older request is dropped. Besides the message
-  // counter, a change of the conversation's last message reloads: a conversation update that carries the server
-  // copy of a message just sent replaces the pending row while only the list's counter moves, and the
-  // acknowledgement then finds nothing left to change.
+  // The newest stored messages, as many as are loaded (the store answers at most 500 at a time; older loaded
+  // pages stay as they were read); a late answer of an older request is dropped. Besides the message counter, a
+  // change of the conversation's last message reloads: a conversation update that carries the server copy of a
+  // message just sent replaces the pending row while only the list's counter moves, and the acknowledgement then
+  // finds nothing left to change.
   const pedido = useRef(0);
   const u = c.lastLocal;
   const ultima = u ? `${u.key ?? ""}|${u.id ?? ""}|${u.localStatus ?? ""}|${u.updatedAt ?? ""}` : "";
   useEffect(() => {
     const n = ++pedido.current;
+    const carregadas = atual.current.mensagens.filter((m) => typeof m.id === "number").length;
+    const limite = Math.min(500, Math.max(limites.pagina, carregadas));
     nativo.banco
-      .mensagens(id, null, janela)
+      .mensagens(id, null, limite)
       .then((r) => {
-        if (vivo.current && n === pedido.current) setMensagens(r);
+        if (vivo.current && n === pedido.current) setMensagens((atuais) => juntarMaisNovas(atuais, r, limite));
       })
       .catch(() => {});
-  }, [id, versao, janela, ultima]);
+  }, [id, versao, ultima]);
 
   // Local copies of the loaded attachments (and fresh links for those without one).
   useEffect(() => {
@@ -141,28 +140,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   }, [id, mensagens]);
 
   // Channel rows count as seen once 60 % of them shows.
-  useEffect(() => {
-    const raiz = lista.current;
-    if (!p.canal || !raiz || typeof IntersectionObserver === "undefined") return;
-    const observador = new IntersectionObserver((entradas) => marcarVistas(id, idsVisiveis(entradas)), {
-      root: raiz,
-      threshold: 0.6,
-    });
-    raiz.querySelectorAll(".linha[data-id]").forEach((l) => observador.observe(l));
-    return () => observador.disconnect();
-  }, [id, p.canal, mensagens]);
-
-  // Keep the reader in place after an older page, else stay at the bottom while pinned there.
-  useLayoutEffect(() => {
-    const el = lista.current;
-    if (!el) return;
-    if (alturaAntes.current != null) {
-      el.scrollTop = el.scrollHeight - alturaAntes.current;
-      alturaAntes.current = null;
-    } else if (grudarNoFim.current) {
-      el.scrollTop = el.scrollHeight;
-    }
-  }, [mensagens]);
+  const verLinhas = useCallback((entradas: IntersectionObserverEntry[]) => marcarVistas(id, idsVisiveis(entradas)), [id]);
 
   // Read marking, only while the window has the focus.
   useEffect(() => {
@@ -173,42 +151,47 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     registrarMinhaLeitura(id, l.posicao).catch(() => {});
   }, [id, mensagens, focada, eu, c.lastReadMessageId, c.unreadCount]); // eslint-disable-line react-hooks/exhaustive-deps
 
+  // One older page, merged in front of the loaded messages; the list keeps the reader on the same row.
   const carregarAntigas = useCallback(async () => {
     const a = atual.current;
     if (a.carregando || a.inicioAlcancado || idMaisAntigo(a.mensagens) == null) return;
     a.carregando = true;
     setCarregando(true);
-    const altura = lista.current?.scrollHeight ?? null;
     try {
       const r = await paginaAnterior(id, a.mensagens);
       if (!r || !vivo.current) return;
       if (r.inicioAlcancado) setInicioAlcancado(true);
-      if (r.crescer) {
-        alturaAntes.current = altura;
-        setJanela((j) => j + limites.pagina);
-      }
+      if (r.lidas.length) setMensagens((atuais) => juntarAntigas(atuais, r.lidas));
     } finally {
       atual.current.carregando = false;
       if (vivo.current) setCarregando(false);
     }
   }, [id]);
 
-  const rolar = () => {
-    const el = lista.current;
-    if (!el) return;
-    const fim = noFimDaLista(el);
-    setNoFim(fim);
-    grudarNoFim.current = fim;
-    if (el.scrollTop < LIMIAR_DO_TOPO) void carregarAntigas();
-  };
+  const rolar = useCallback(
+    (el: HTMLDivElement) => {
+      const fim = noFimDaLista(el);
+      setNoFim(fim);
+      grudarNoFim.current = fim;
+      if (el.scrollTop < LIMIAR_DO_TOPO) void carregarAntigas();
+    },
+    [carregarAntigas],
+  );
 
+  const paraLinhas = useRef(criarLinhas()).current;
+  const rows = useMemo(() => paraLinhas(mensagens, ancora.current, eu), [paraLinhas, mensagens, eu]);
+  const linhasAtuais = useRef(rows);
+  linhasAtuais.current = rows;
+
+  // The replied row may be far from the drawn ones: the list scrolls to its place and draws it there.
   const irParaMensagem = useCallback((alvo: number) => {
-    const linha = lista.current?.querySelector(`.linha[data-id="${Number(alvo)}"]`);
-    if (!linha) {
+    const indice = linhasAtuais.current.findIndex((l) => l.m.id === alvo);
+    if (indice < 0) {
       avisar("info", "Essa mensagem é mais antiga. Role para cima para carregar.");
       return;
     }
-    linha.scrollIntoView({ behavior: "smooth", block: "center" });
+    grudarNoFim.current = false;
+    lista.current?.centrar(indice);
     setDestaque(alvo);
     if (temporizadorDoDestaque.current) clearTimeout(temporizadorDoDestaque.current);
     temporizadorDoDestaque.current = setTimeout(() => setDestaque(null), 1600);
@@ -308,12 +291,29 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     void previa.lista.receberArquivos(Array.from(e.dataTransfer.files));
   };
 
-  const rows = useMemo(() => linhas(mensagens, ancora.current, eu), [mensagens, eu]);
-  const agora = Date.now();
+  const mencoes = useEstavel(p.nomesDosMembros);
+  const reacoesDaConversa = useEstavel(c.reactions ?? null);
+  const marcas = useEstavel({ deliveredUpToId: c.deliveredUpToId, readUpToId: c.readUpToId });
+  const ctx = useMemo<ContextoDasBolhas>(
+    () => ({
+      eu,
+      p,
+      mencoes,
+      reacoes: reacoesDaConversa,
+      marcas,
+      destaque,
+      locais,
+      aoAgir: agir,
+      aoReagir: reagir,
+      irPara: irParaMensagem,
+      abrirMidia,
+      aoBotao: responderComBotao,
+    }),
+    [eu, p, mencoes, reacoesDaConversa, marcas, destaque, locais, agir, reagir, irParaMensagem, abrirMidia, responderComBotao],
+  );
   const outrosDigitando = Object.keys(digitando ?? {}).some((u) => u !== eu);
   const aviso = avisoNoLugarDoCompositor(c, p);
   const contador = noFim ? 0 : naoLidasCarregadas(mensagens, eu, c.lastReadMessageId);
-  const marcas = { deliveredUpToId: c.deliveredUpToId, readUpToId: c.readUpToId };
 
   return (
     <section
@@ -335,71 +335,24 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     >
       <Topo conversa={c} p={p} eu={eu} painelAberto={painelAberto} alternarPainel={alternarPainel} />
 
-      <div className="mensagens" ref={lista} onScroll={rolar}>
-        {inicioAlcancado ? (
-          <div className="nota-inicio">
-            <Icone nome="cadeado" tamanho={14} /> As mensagens ficam guardadas nos seus aparelhos. O servidor só repassa.
-          </div>
-        ) : (
-          carregando && (
-            <div className="carregando-antigas">
-              <Girando pequeno />
-            </div>
-          )
-        )}
-        {rows.map(({ m, dia, divisor, inicio }) => {
-          const minha = m.senderId === eu;
-          return (
-            <div key={String(m.key ?? m.id)} className="grupo-da-linha">
-              {dia && (
-                <div className="dia">
-                  <span className="vidro">{dia}</span>
-                </div>
-              )}
-              {divisor && (
-                <div className="divisor-nao-lidas">
-                  <span>Mensagens não lidas</span>
-                </div>
-              )}
-              <Bolha
-                mensagem={m}
-                eu={eu}
-                grupo={p.grupal}
-                inicio={inicio}
-                status={minha ? estadoDeEntrega(m, marcas) : null}
-                podeEditar={podeEditar(m, eu, agora)}
-                podeApagarTodos={podeApagarTodos(m, eu, p, agora)}
-                destaque={destaque != null && m.id === destaque}
-                mencoes={p.nomesDosMembros}
-                canal={p.canal}
-                reacoes={c.reactions ?? null}
-                locais={locais}
-                aoAgir={agir}
-                aoReagir={reagir}
-                irPara={irParaMensagem}
-                abrirMidia={abrirMidia}
-                aoBotao={responderComBotao}
-              />
-            </div>
-          );
-        })}
-        {outrosDigitando && (
-          <div className="linha linha-digitando">
-            <div className="bolha digitando" aria-label="digitando">
-              <span />
-              <span />
-              <span />
-            </div>
-          </div>
-        )}
-      </div>
+      <ListaDeMensagens
+        ref={lista}
+        linhas={rows}
+        ctx={ctx}
+        inicioAlcancado={inicioAlcancado}
+        carregando={carregando}
+        outrosDigitando={outrosDigitando}
+        grudarNoFim={grudarNoFim}
+        aoRolar={rolar}
+        aoVerLinhas={p.canal ? verLinhas : null}
+      />
 
       {!noFim && (
         <button
           type="button"
           className="ir-fim"
           aria-label="Ir para o fim"
-          onClick={() => lista.current?.scrollTo({ top: lista.current.scrollHeight, behavior: "smooth" })}
+          onClick={() => lista.current?.irAoFim()}
         >
           <Icone nome="baixo" />
           {contador > 0 && <span className="ir-fim-contador">{contador}</span>}

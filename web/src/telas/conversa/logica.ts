@@ -87,14 +87,16 @@ export interface Linha {
   inicio: boolean;
 }
 
+// The row of `m`, which follows `ant` (null for the first).
+export function linha(ant: Mensagem | null, m: Mensagem, ancora: number | null, eu: string, agora: Instante = new Date()): Linha {
+  const dia = !ant || diferencaEmDias(ant.createdAt, m.createdAt) !== 0 ? rotuloDoDia(m.createdAt, agora) : null;
+  const divisor =
+    ancora != null && temId(m) && m.senderId !== eu && m.id > ancora && (!ant || !temId(ant) || ant.id <= ancora);
+  return { m, dia, divisor, inicio: dia !== null || !continua(ant, m) };
+}
+
 export function linhas(mensagens: readonly Mensagem[], ancora: number | null, eu: string, agora: Instante = new Date()): Linha[] {
-  return mensagens.map((m, i) => {
-    const ant = i > 0 ? mensagens[i - 1] : null;
-    const dia = !ant || diferencaEmDias(ant.createdAt, m.createdAt) !== 0 ? rotuloDoDia(m.createdAt, agora) : null;
-    const divisor =
-      ancora != null && temId(m) && m.senderId !== eu && m.id > ancora && (!ant || !temId(ant) || ant.id <= ancora);
-    return { m, dia, divisor, inicio: dia !== null || !continua(ant, m) };
-  });
+  return mensagens.map((m, i) => linha(i > 0 ? mensagens[i - 1] : null, m, ancora, eu, agora));
 }
 
 // The highest server id among others' loaded messages.

@@ -1,6 +1,7 @@
 // `lista`: the conversation list column: header with the connection chip, search, tabs, the phone-history
 // strip, the archived row and the rows. It owns the selected tab, the search text and the folders.
-import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
 import { Icone } from "../../componentes/icones";
 import { useGeral, type Conexao } from "../../estado/geral";
 import { teclaComando } from "../../formatos";
@@ -12,6 +13,8 @@ import {
   abaValida, abasDaLista, contarArquivadas, filtrarConversas, idsDeEmpresas, mostraLinhaArquivadas,
   pastasDaResposta, precisaDeEmpresas, textoSemResultado, type IdDaAba, type Pasta,
 } from "./lista.logica";
+
+const ALTURA_DA_LINHA = 66; // until a row is measured
 
 export interface PropsDaLista {
   conversas: Conversa[];
@@ -117,6 +120,30 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
   const linhaArquivadas = mostraLinhaArquivadas({ aba, busca, arquivadas }, nArquivadas);
   const vazio = !linhas.length && !linhaArquivadas ? textoSemResultado(busca, conversas.length) : null;
 
+  // Only the rows near the viewport are drawn; the "Arquivadas" row above them scrolls with them.
+  const rolagem = useRef<HTMLDivElement>(null);
+  const caixa = useRef<HTMLDivElement>(null);
+  const [margem, setMargem] = useState(0);
+  useLayoutEffect(() => {
+    const topo = caixa.current?.offsetTop ?? 0;
+    if (topo !== margem) setMargem(topo);
+  });
+  const janela = useVirtualizer({
+    count: linhas.length,
+    getScrollElement: () => rolagem.current,
+    estimateSize: () => ALTURA_DA_LINHA,
+    getItemKey: (i) => linhas[i].id,
+    overscan: 8,
+    scrollMargin: margem,
+  });
+  // The conversation opened from the keyboard (or anywhere else) is brought into view when it is off screen.
+  const indiceAberta = aberta ? linhas.findIndex((c) => c.id === aberta) : -1;
+  useEffect(() => {
+    if (indiceAberta >= 0) janela.scrollToIndex(indiceAberta, { align: "auto" });
+  }, [aberta]); // eslint-disable-line react-hooks/exhaustive-deps
+  // Rows drawn by scrolling come in at once; the entrance is for the list as it first shows.
+  const [rolou, setRolou] = useState(false);
+
   return (
     <section className="lista vidro">
       <header className="lista-cabecalho" {...regiaoDeArraste}>
@@ -190,7 +217,7 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
 
       <FaixaDoHistorico />
 
-      <div className="lista-rolagem">
+      <div className={rolou ? "lista-rolagem rolou" : "lista-rolagem"} ref={rolagem} onScroll={() => rolou || setRolou(true)}>
         {linhaArquivadas && (
           <button type="button" className="linha-da-lista linha-arquivadas" onClick={alternarArquivadas}>
             <span className="linha-arquivo">
@@ -200,9 +227,16 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
             <span className="linha-quantas">{nArquivadas}</span>
           </button>
         )}
-        {linhas.map((c, i) => (
-          <LinhaDaConversa key={c.id} conversa={c} posicao={i} ativa={c.id === aberta} eu={eu} abrir={abrir} />
-        ))}
+        <div className="lista-janela" ref={caixa} style={{ height: janela.getTotalSize() }}>
+          {janela.getVirtualItems().map((it) => {
+            const c = linhas[it.index];
+            return (
+              <div key={it.key} className="lista-item" data-index={it.index} ref={janela.measureElement} style={{ top: it.start - margem }}>
+                <LinhaDaConversa conversa={c} posicao={it.index} ativa={c.id === aberta} eu={eu} abrir={abrir} />
+              </div>
+            );
+          })}
+        </div>
         {vazio && (
           <div className="lista-vazia">
             {vazio.tipo !== "filtro" && <Icone nome={vazio.tipo === "busca" ? "busca" : "conversas"} tamanho={30} />}

@@ -1,0 +1,269 @@
+// The scrolling message list of the conversation view. Only the rows near the viewport are in the document: a
+// long history costs what a screenful costs. Rows keep their place when older ones are added above, the list
+// follows new messages while it is at the bottom, and the day of the rows at the top stays pinned there.
+import { forwardRef, memo, useCallback, useImperativeHandle, useLayoutEffect, useRef, useState, type MutableRefObject } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { Girando, Icone } from "../../componentes";
+import { estadoDeEntrega } from "../../formatos";
+import type { Mensagem, MidiaLocal } from "../../nativo";
+import { Bolha, type PropsDaBolha } from "../../bolhas/bolha";
+import { diaNoTopo } from "./janela";
+import { LIMIAR_DO_FIM, podeApagarTodos, podeEditar, type Linha, type Permissoes } from "./logica";
+
+// The part of a bubble's inputs that every row shares; each member keeps its identity while it means the same.
+export interface ContextoDasBolhas {
+  eu: string;
+  p: Permissoes;
+  mencoes: readonly string[];
+  reacoes: PropsDaBolha["reacoes"];
+  marcas: { deliveredUpToId?: number | null; readUpToId?: number | null };
+  destaque: number | null;
+  locais: Record<string, MidiaLocal>;
+  aoAgir: PropsDaBolha["aoAgir"];
+  aoReagir: PropsDaBolha["aoReagir"];
+  irPara: PropsDaBolha["irPara"];
+  abrirMidia: PropsDaBolha["abrirMidia"];
+  aoBotao: PropsDaBolha["aoBotao"];
+}
+
+export interface PropsDaListaDeMensagens {
+  linhas: readonly Linha[];
+  ctx: ContextoDasBolhas;
+  inicioAlcancado: boolean;
+  carregando: boolean;
+  outrosDigitando: boolean;
+  // Keep the list at the bottom on every change (the view sets it on sending and while the reader is there).
+  grudarNoFim: MutableRefObject<boolean>;
+  aoRolar: (el: HTMLDivElement) => void;
+  // Rows that become 60 % visible (channels count views), or null.
+  aoVerLinhas: ((entradas: IntersectionObserverEntry[]) => void) | null;
+}
+
+export interface ControleDaLista {
+  elemento: () => HTMLDivElement | null;
+  // Scrolls the row at `indice` of the rows smoothly to the middle; the row need not be drawn yet.
+  centrar: (indice: number) => void;
+  irAoFim: () => void;
+}
+
+// Estimated heights until a row is measured; rows with a day separator or the divider are taller.
+const ALTURA_DA_LINHA = 62;
+const ALTURA_DO_SEPARADOR = 42;
+const TOPO = 80; // room under the header's glass bar
+const FIM = 14;
+const MARGEM_DO_DIA = 14; // the separator's distance from the top of its row
+
+const VAZIO: Record<string, MidiaLocal> = {};
+
+// The local copies a bubble reads (those of its own attachments), the same object while they stay the same, so
+// that a new lookup for other messages does not redraw it.
+function useLocaisPorMensagem(locais: Record<string, MidiaLocal>) {
+  const cache = useRef(new Map<string, { partes: (MidiaLocal | undefined)[]; obj: Record<string, MidiaLocal> }>());
+  return (m: Mensagem): Record<string, MidiaLocal> => {
+    const anexos: any[] = Array.isArray(m.attachments) ? m.attachments : [];
+    if (!anexos.length) return VAZIO;
+    const ids = anexos.map((a) => String(a?.id));
+    const partes = ids.map((i) => locais[i]);
+    const chave = String(m.key ?? m.id);
+    const antes = cache.current.get(chave);
+    if (antes && antes.partes.length === partes.length && antes.partes.every((x, i) => x === partes[i])) return antes.obj;
+    const obj: Record<string, MidiaLocal> = {};
+    ids.forEach((i, n) => {
+      if (partes[n]) obj[i] = partes[n] as MidiaLocal;
+    });
+    cache.current.set(chave, { partes, obj });
+    return obj;
+  };
+}
+
+const Cabeca = memo(function Cabeca({ inicioAlcancado, carregando }: { inicioAlcancado: boolean; carregando: boolean }) {
+  if (inicioAlcancado)
+    return (
+      <div className="nota-inicio">
+        <Icone nome="cadeado" tamanho={14} /> As mensagens ficam guardadas nos seus aparelhos. O servidor só repassa.
+      </div>
+    );
+  return carregando ? (
+    <div className="carregando-antigas">
+      <Girando pequeno />
+    </div>
+  ) : null;
+});
+
+function Digitando() {
+  return (
+    <div className="linha linha-digitando">
+      <div className="bolha digitando" aria-label="digitando">
+        <span />
+        <span />
+        <span />
+      </div>
+    </div>
+  );
+}
+
+// One message row: the day separator and the unread divider that come before it, and its bubble.
+export function LinhaDaMensagem({ linha, ctx, locais, agora }: { linha: Linha; ctx: ContextoDasBolhas; locais: Record<string, MidiaLocal>; agora: number }) {
+  const { m, dia, divisor, inicio } = linha;
+  const minha = m.senderId === ctx.eu;
+  return (
+    <>
+      {dia && (
+        <div className="dia">
+          <span className="vidro">{dia}</span>
+        </div>
+      )}
+      {divisor && (
+        <div className="divisor-nao-lidas">
+          <span>Mensagens não lidas</span>
+        </div>
+      )}
+      <Bolha
+        mensagem={m}
+        eu={ctx.eu}
+        grupo={ctx.p.grupal}
+        inicio={inicio}
+        status={minha ? estadoDeEntrega(m, ctx.marcas) : null}
+        podeEditar={podeEditar(m, ctx.eu, agora)}
+        podeApagarTodos={podeApagarTodos(m, ctx.eu, ctx.p, agora)}
+        destaque={ctx.destaque != null && m.id === ctx.destaque}
+        mencoes={ctx.mencoes}
+        canal={ctx.p.canal}
+        reacoes={ctx.reacoes}
+        locais={locais}
+        aoAgir={ctx.aoAgir}
+        aoReagir={ctx.aoReagir}
+        irPara={ctx.irPara}
+        abrirMidia={ctx.abrirMidia}
+        aoBotao={ctx.aoBotao}
+      />
+    </>
+  );
+}
+
+export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensagens>(function ListaDeMensagens(
+  { linhas, ctx, inicioAlcancado, carregando, outrosDigitando, grudarNoFim, aoRolar, aoVerLinhas },
+  ref,
+) {
+  const rolagem = useRef<HTMLDivElement>(null);
+  // Items: the note or spinner above the first row, the rows, then the typing row while someone types.
+  const total = 1 + linhas.length + (outrosDigitando ? 1 : 0);
+  const linhaDoItem = (i: number): Linha | null => (i >= 1 && i <= linhas.length ? linhas[i - 1] : null);
+  const janela = useVirtualizer({
+    count: total,
+    getScrollElement: () => rolagem.current,
+    estimateSize: (i) => {
+      const l = linhaDoItem(i);
+      if (!l) return i === 0 ? 0 : ALTURA_DA_LINHA;
+      return ALTURA_DA_LINHA + (l.dia ? ALTURA_DO_SEPARADOR : 0) + (l.divisor ? ALTURA_DO_SEPARADOR : 0);
+    },
+    getItemKey: (i) => {
+      const l = linhaDoItem(i);
+      return l ? String(l.m.key ?? `id:${l.m.id}`) : i === 0 ? "\u0000topo" : "\u0000digitando";
+    },
+    overscan: 6,
+    paddingStart: TOPO,
+    paddingEnd: FIM,
+    // The reader stays on the same row when rows come in above it; at the bottom the list follows new ones.
+    anchorTo: "end",
+    followOnAppend: true,
+    scrollEndThreshold: LIMIAR_DO_FIM,
+  });
+
+  useImperativeHandle(
+    ref,
+    () => ({
+      elemento: () => rolagem.current,
+      centrar: (indice) => janela.scrollToIndex(indice + 1, { align: "center", behavior: "smooth" }),
+      irAoFim: () => janela.scrollToEnd({ behavior: "smooth" }),
+    }),
+    [janela],
+  );
+
+  // Sending (or the reader being at the bottom) keeps the newest row in view whatever changed.
+  useLayoutEffect(() => {
+    const el = rolagem.current;
+    // Written here, before the frame is drawn, so that no frame shows the list anywhere else.
+    if (el && grudarNoFim.current && el.scrollHeight - el.scrollTop - el.clientHeight > 1) el.scrollTop = el.scrollHeight;
+  });
+
+  // The pinned day label follows the scroll position; it changes state only when its text does.
+  const [diaFixo, setDiaFixo] = useState<string | null>(null);
+  const atualizarDia = useCallback(() => {
+    const el = rolagem.current;
+    if (!el) return;
+    const itens = janela.measurementsCache;
+    setDiaFixo(diaNoTopo(itens, (i) => linhaDoItem(i)?.dia ?? null, el.scrollTop + 4, MARGEM_DO_DIA));
+  }, [janela, linhas]); // eslint-disable-line react-hooks/exhaustive-deps
+  useLayoutEffect(atualizarDia, [atualizarDia]);
+
+  // One observer for the view's life; rows drawn later are added to it as they come in.
+  const observador = useRef<IntersectionObserver | null>(null);
+  const verLinhas = useRef(aoVerLinhas);
+  verLinhas.current = aoVerLinhas;
+  const observa = aoVerLinhas != null;
+  useLayoutEffect(() => {
+    const raiz = rolagem.current;
+    if (!observa || !raiz || typeof IntersectionObserver === "undefined") return;
+    observador.current = new IntersectionObserver((e) => verLinhas.current?.(e), { root: raiz, threshold: 0.6 });
+    return () => {
+      observador.current?.disconnect();
+      observador.current = null;
+      observadas.current.clear();
+    };
+  }, [observa]);
+  const observadas = useRef(new Set<Element>());
+  useLayoutEffect(() => {
+    const o = observador.current;
+    if (!o) return;
+    // Rows that left the document are let go, so that scrolling a long channel keeps no detached rows alive.
+    for (const l of observadas.current) {
+      if (!l.isConnected) {
+        o.unobserve(l);
+        observadas.current.delete(l);
+      }
+    }
+    rolagem.current?.querySelectorAll(".linha[data-id]").forEach((l) => {
+      if (!observadas.current.has(l)) {
+        o.observe(l);
+        observadas.current.add(l);
+      }
+    });
+  });
+
+  const locaisDe = useLocaisPorMensagem(ctx.locais);
+  const agora = Date.now();
+  const itens = janela.getVirtualItems();
+  return (
+    <div
+      className="mensagens"
+      ref={rolagem}
+      onScroll={(e) => {
+        aoRolar(e.currentTarget);
+        atualizarDia();
+      }}
+    >
+      {diaFixo && (
+        <div className="dia dia-fixo" aria-hidden="true">
+          <span className="vidro">{diaFixo}</span>
+        </div>
+      )}
+      <div className="mensagens-janela" style={{ height: janela.getTotalSize() }}>
+        {itens.map((it) => {
+          const l = linhaDoItem(it.index);
+          return (
+            <div key={it.key} className="grupo-da-linha" data-index={it.index} ref={janela.measureElement} style={{ top: it.start }}>
+              {l ? (
+                <LinhaDaMensagem linha={l} ctx={ctx} locais={locaisDe(l.m)} agora={agora} />
+              ) : it.index === 0 ? (
+                <Cabeca inicioAlcancado={inicioAlcancado} carregando={carregando} />
+              ) : (
+                <Digitando />
+              )}
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+});
