@@ -28,13 +28,14 @@ test("scrolling up a 700-message conversation reaches its first message with onl
   await aprovarPareamentoDoApp(servico, app);
   await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
   await semear(app, { mensagens: TOTAL });
-  await js("location.reload(); return true;");
+  await app.navegar("app://localhost/"); // the page starts again and reads the store
   await ate(
     () => js("return [...document.querySelectorAll('.linha-titulo')].some((e) => e.textContent === 'Conversa longa');"),
     40_000,
     "a conversa longa na lista",
   );
   await js("[...document.querySelectorAll('.linha-da-lista')].find((e) => e.querySelector('.linha-titulo')?.textContent === 'Conversa longa').click(); return true;");
+
 
   // It opens at the bottom, on the newest message.
   await ate(async () => (await textos()).includes(textoDaLonga(TOTAL)), 20_000, "a mensagem mais nova");

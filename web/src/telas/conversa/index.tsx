@@ -126,18 +126,27 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
       .catch(() => {});
   }, [id, versao, ultima]);
 
-  // Local copies of the loaded attachments (and fresh links for those without one).
+  // Local copies of the loaded attachments (and fresh links for those without one): messages are looked up when
+  // they come in, and those still without a copy again on every change of the conversation (a download ends).
+  const consultadas = useRef(new WeakSet<Mensagem>());
+  const versaoConsultada = useRef<number | null>(null);
+  const locaisAtuais = useRef(locais);
+  locaisAtuais.current = locais;
   useEffect(() => {
-    let valido = true;
-    locaisDaPagina(id, mensagens)
+    const todas = versaoConsultada.current !== versao;
+    versaoConsultada.current = versao;
+    const semCopia = (m: Mensagem) =>
+      Array.isArray(m.attachments) && m.attachments.some((a: any) => !locaisAtuais.current[String(a?.id)]?.arquivo);
+    const alvo = mensagens.filter((m) => !consultadas.current.has(m) || (todas && semCopia(m)));
+    alvo.forEach((m) => consultadas.current.add(m));
+    if (!alvo.length) return;
+    // Every answer is kept (a later lookup asks for other messages); a view that closed takes none.
+    locaisDaPagina(id, alvo)
       .then((r) => {
-        if (valido && Object.keys(r).length) setLocais((l) => ({ ...l, ...r }));
+        if (vivo.current && Object.keys(r).length) setLocais((l) => ({ ...l, ...r }));
       })
       .catch(() => {});
-    return () => {
-      valido = false;
-    };
-  }, [id, mensagens]);
+  }, [id, versao, mensagens]);
 
   // Channel rows count as seen once 60 % of them shows.
   const verLinhas = useCallback((entradas: IntersectionObserverEntry[]) => marcarVistas(id, idsVisiveis(entradas)), [id]);
@@ -157,15 +166,24 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     if (a.carregando || a.inicioAlcancado || idMaisAntigo(a.mensagens) == null) return;
     a.carregando = true;
     setCarregando(true);
+    let trouxe = false;
     try {
       const r = await paginaAnterior(id, a.mensagens);
       if (!r || !vivo.current) return;
       if (r.inicioAlcancado) setInicioAlcancado(true);
-      if (r.lidas.length) setMensagens((atuais) => juntarAntigas(atuais, r.lidas));
+      trouxe = r.lidas.length > 0;
+      if (trouxe) setMensagens((atuais) => juntarAntigas(atuais, r.lidas));
     } finally {
       atual.current.carregando = false;
       if (vivo.current) setCarregando(false);
     }
+    // A reader still near the top after the page is drawn (a short page, or one that came in while he kept
+    // scrolling up) gets the next one without scrolling again.
+    if (trouxe)
+      requestAnimationFrame(() => {
+        const el = lista.current?.elemento();
+        if (vivo.current && el && el.scrollTop < LIMIAR_DO_TOPO) void carregarAntigas();
+      });
   }, [id]);
 
   const rolar = useCallback(

@@ -128,13 +128,13 @@ const rolarPara = async (topo: number) => {
   });
   await quadros();
 };
-// The id of the drawn row at the top of the viewport (rows above not drawn yet are placed by estimate).
+// The id of the first drawn row showing at the top of the viewport (rows not drawn yet are placed by estimate).
 const noTopo = () => {
   const topo = el().scrollTop;
   const l = [...caixa.querySelectorAll<HTMLElement>(".grupo-da-linha")].find((g) => {
     const y = parseFloat(g.style.top);
     const proxima = g.nextElementSibling as HTMLElement | null;
-    return y <= topo && topo < (proxima ? parseFloat(proxima.style.top) : y + LINHA);
+    return topo < (proxima ? parseFloat(proxima.style.top) : y + LINHA);
   });
   return Number(l?.querySelector(".linha")?.getAttribute("data-id"));
 };
@@ -169,20 +169,25 @@ describe("message window", () => {
     expect(grudar.current).toBe(false);
   });
 
-  test("an older page above keeps the reader on the same row and draws none of the rows again", async () => {
+  test.each([
+    ["at the very top, with the spinner of the page showing", 0],
+    ["a few rows down", TOPO + LINHA + 20 * LINHA],
+  ])("an older page above keeps the reader on the same row and draws none of the rows again (%s)", async (_n, posicao) => {
     const ms = mensagens(1001, 1200);
     await desenhar(ms);
-    await rolarPara(TOPO + LINHA + 20 * LINHA);
+    await rolarPara(posicao);
+    await desenhar(ms, { carregando: true });
     const leitor = noTopo();
     const desvio = () => el().scrollTop - parseFloat(caixa.querySelector<HTMLElement>(`.linha[data-id="${leitor}"]`)!.parentElement!.style.top);
     const antes = { desvio: desvio(), desenhos: new Map(desenhos), desenhadas: desenhadas() };
 
     await desenhar([...mensagens(941, 1000), ...ms]);
-    expect(noTopo()).toBe(leitor);
-    expect(desvio()).toBe(antes.desvio);
+    expect(desvio()).toBe(antes.desvio); // the reader's row is where it was on screen
+    expect(el().scrollTop).toBeGreaterThan(50 * LINHA);
     const ainda = antes.desenhadas.filter((id) => desenhadas().includes(id));
     expect(ainda.length).toBeGreaterThan(VISIVEL / LINHA - 2);
-    for (const id of ainda) expect(desenhos.get(`k${id}`)).toBe(antes.desenhos.get(`k${id}`));
+    // The old first row now follows a row of the same sender and day: its grouping changed, so it is drawn again.
+    for (const id of ainda) if (id !== 1001) expect(desenhos.get(`k${id}`)).toBe(antes.desenhos.get(`k${id}`));
   });
 
   test("at the bottom a new message is followed; scrolled up, the reader stays where he is", async () => {

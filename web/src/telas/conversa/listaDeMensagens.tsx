@@ -1,7 +1,7 @@
 // The scrolling message list of the conversation view. Only the rows near the viewport are in the document: a
 // long history costs what a screenful costs. Rows keep their place when older ones are added above, the list
 // follows new messages while it is at the bottom, and the day of the rows at the top stays pinned there.
-import { forwardRef, memo, useCallback, useImperativeHandle, useLayoutEffect, useRef, useState, type MutableRefObject } from "react";
+import { forwardRef, memo, useCallback, useImperativeHandle, useLayoutEffect, useRef, useState, type MutableRefObject, type ReactNode } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Girando, Icone } from "../../componentes";
 import { estadoDeEntrega } from "../../formatos";
@@ -102,12 +102,27 @@ function Digitando() {
   );
 }
 
-// One message row: the day separator and the unread divider that come before it, and its bubble.
-export function LinhaDaMensagem({ linha, ctx, locais, agora }: { linha: Linha; ctx: ContextoDasBolhas; locais: Record<string, MidiaLocal>; agora: number }) {
+// One message row: the day separator and the unread divider that come before it, and its bubble. The first row
+// also carries what sits above the history (the note of its start, or the spinner of an older page), so that
+// the rows keep their keys, and the reader his row, when older ones come in.
+export function LinhaDaMensagem({
+  linha,
+  ctx,
+  locais,
+  agora,
+  cabeca,
+}: {
+  linha: Linha;
+  ctx: ContextoDasBolhas;
+  locais: Record<string, MidiaLocal>;
+  agora: number;
+  cabeca?: ReactNode;
+}) {
   const { m, dia, divisor, inicio } = linha;
   const minha = m.senderId === ctx.eu;
   return (
     <>
+      {cabeca}
       {dia && (
         <div className="dia">
           <span className="vidro">{dia}</span>
@@ -146,20 +161,20 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
   ref,
 ) {
   const rolagem = useRef<HTMLDivElement>(null);
-  // Items: the note or spinner above the first row, the rows, then the typing row while someone types.
-  const total = 1 + linhas.length + (outrosDigitando ? 1 : 0);
-  const linhaDoItem = (i: number): Linha | null => (i >= 1 && i <= linhas.length ? linhas[i - 1] : null);
+  // Items: the rows, then the typing row while someone types.
+  const total = linhas.length + (outrosDigitando ? 1 : 0);
+  const linhaDoItem = (i: number): Linha | null => (i < linhas.length ? linhas[i] : null);
   const janela = useVirtualizer({
     count: total,
     getScrollElement: () => rolagem.current,
     estimateSize: (i) => {
       const l = linhaDoItem(i);
-      if (!l) return i === 0 ? 0 : ALTURA_DA_LINHA;
+      if (!l) return ALTURA_DA_LINHA;
       return ALTURA_DA_LINHA + (l.dia ? ALTURA_DO_SEPARADOR : 0) + (l.divisor ? ALTURA_DO_SEPARADOR : 0);
     },
     getItemKey: (i) => {
       const l = linhaDoItem(i);
-      return l ? String(l.m.key ?? `id:${l.m.id}`) : i === 0 ? "\u0000topo" : "\u0000digitando";
+      return l ? String(l.m.key ?? `id:${l.m.id}`) : "\u0000digitando";
     },
     overscan: 6,
     paddingStart: TOPO,
@@ -174,7 +189,7 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     ref,
     () => ({
       elemento: () => rolagem.current,
-      centrar: (indice) => janela.scrollToIndex(indice + 1, { align: "center", behavior: "smooth" }),
+      centrar: (indice) => janela.scrollToIndex(indice, { align: "center", behavior: "smooth" }),
       irAoFim: () => janela.scrollToEnd({ behavior: "smooth" }),
     }),
     [janela],
@@ -232,6 +247,7 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
   });
 
   const locaisDe = useLocaisPorMensagem(ctx.locais);
+  const cabeca = <Cabeca inicioAlcancado={inicioAlcancado} carregando={carregando} />;
   const agora = Date.now();
   const itens = janela.getVirtualItems();
   return (
@@ -249,14 +265,17 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
         </div>
       )}
       <div className="mensagens-janela" style={{ height: janela.getTotalSize() }}>
+        {linhas.length === 0 && (
+          <div className="grupo-da-linha" style={{ top: TOPO }}>
+            {cabeca}
+          </div>
+        )}
         {itens.map((it) => {
           const l = linhaDoItem(it.index);
           return (
             <div key={it.key} className="grupo-da-linha" data-index={it.index} ref={janela.measureElement} style={{ top: it.start }}>
               {l ? (
-                <LinhaDaMensagem linha={l} ctx={ctx} locais={locaisDe(l.m)} agora={agora} />
-              ) : it.index === 0 ? (
-                <Cabeca inicioAlcancado={inicioAlcancado} carregando={carregando} />
+                <LinhaDaMensagem linha={l} ctx={ctx} locais={locaisDe(l.m)} agora={agora} cabeca={it.index === 0 ? cabeca : null} />
               ) : (
                 <Digitando />
               )}
