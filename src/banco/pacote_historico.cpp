@@ -172,13 +172,17 @@ Resultado<uint64_t> medir_gzip(std::string_view gzip, uint64_t maximo) {
 Resultado<std::string> descomprimir(std::string_view gzip, uint64_t maximo) {
   auto tamanho = medir_gzip(gzip, maximo);
   if (!tamanho) return tamanho.falha();
-  std::string saida(size_t(*tamanho), '\0');
+  // One byte more than the text, so that the stream's end is read with room left.
+  std::string saida(size_t(*tamanho) + 1, '\0');
   Inflador inf(gzip);
   size_t escritos = 0;
-  while (inf.aberto()) {
+  while (inf.aberto() && escritos < saida.size()) {
     auto passo = inf.inflar(saida.data() + escritos, saida.size() - escritos);
     escritos += passo.escritos;
-    if (passo.estado == Inflador::fim && escritos == saida.size()) return saida;
+    if (passo.estado == Inflador::fim && escritos == *tamanho) {
+      saida.resize(escritos);
+      return saida;
+    }
     if (passo.estado != Inflador::mais) break;
   }
   return falha(t::corrompido);
