@@ -1,5 +1,6 @@
 // A private desktop for one test: a fresh home folder, Xvfb, a private D-Bus session with an unlocked
-// gnome-keyring, optionally a window manager, and WebKitWebDriver. Everything is stopped by `parar()`.
+// gnome-keyring, optionally a window manager and the accessibility bus, and WebKitWebDriver. Everything is stopped
+// by `parar()`.
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -27,6 +28,15 @@ function esperarLinha(processo, teste, ms, nome) {
   });
 }
 
+function temNome(env, nome) {
+  const nomes = execFileSync(
+    "gdbus",
+    ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
+    { env, encoding: "utf8" },
+  );
+  return nomes.includes(`'${nome}'`);
+}
+
 export function portaLivre() {
   return new Promise((resolve) => {
     const s = net.createServer();
@@ -38,8 +48,9 @@ export function portaLivre() {
 }
 
 // Starts the private desktop. `casa`: the home folder to use (created when missing; a fresh temporary one
-// when omitted). `gerenciador`: also start a window manager (needed for close requests).
-export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true } = {}) {
+// when omitted). `gerenciador`: also start a window manager (needed for close requests). `acessibilidade`: the
+// toolkits publish their accessible trees on the session's own accessibility bus, as under a screen reader.
+export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, acessibilidade = false } = {}) {
   const temporaria = !casa;
   casa = casa || fs.mkdtempSync(path.join(os.tmpdir(), "quorla-e2e-"));
   fs.mkdirSync(casa, { recursive: true });
@@ -54,8 +65,7 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     XDG_CACHE_HOME: path.join(casa, ".cache"),
     XDG_RUNTIME_DIR: runtime,
     LANG: "C.UTF-8",
-    NO_AT_BRIDGE: "1",
-    GTK_A11Y: "none",
+    ...(acessibilidade ? {} : { NO_AT_BRIDGE: "1", GTK_A11Y: "none" }),
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     LIBGL_ALWAYS_SOFTWARE: "1",
   };
@@ -81,6 +91,17 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     env,
     timeout: 15000,
   });
+
+  if (acessibilidade) {
+    // The launcher owns org.a11y.Bus on the session bus and starts the accessibility bus and its registry.
+    const lancador = spawn("/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"], { stdio: "ignore", env });
+    processos.push(lancador);
+    const inicio = Date.now();
+    while (!temNome(env, "org.a11y.Bus")) {
+      if (Date.now() - inicio > 10000) throw new Error("o barramento de acessibilidade não subiu");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
 
   if (gerenciador) {
     const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore", env });

@@ -44,6 +44,8 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente 
     executar: (script, args) => sessao.executar(script, args),
     // Types into the field that `seletor` finds, through WebDriver, so that the page sees real input events.
     digitar: (seletor, texto) => sessao.digitar(seletor, texto),
+    // Real key presses: teclar("Control", ",") or teclar("Tab").
+    teclar: (...combinacao) => sessao.teclar(...combinacao),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
     async fechar() {
       await sessao.fechar();

@@ -30,6 +30,7 @@ export const LinhaDaConversa = memo(function LinhaDaConversa({ conversa: c, posi
       className={classes}
       style={{ animationDelay: `${atrasoDaEntrada(posicao)}ms` }}
       onClick={() => abrir(c.id)}
+      data-conversa={c.id}
       aria-current={ativa ? "true" : undefined}
     >
       {c.isSaved ? (

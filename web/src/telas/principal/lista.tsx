@@ -149,6 +149,7 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
           ref={refBusca}
           type="text"
           placeholder="Buscar conversa"
+          aria-label="Buscar conversa"
           spellCheck={false}
           autoComplete="off"
           value={busca}
