@@ -98,10 +98,28 @@ test("every screen is named, its dialogs hold the focus and its toasts are spoke
   const status = achar(doc, (n) => n.papel === "status bar" || n.atributos["container-live"] === "polite" || n.atributos.live === "polite");
   assert.ok(status.length >= 1, "a região de avisos");
 
-  // Open conversation and info panel.
+  // The conversation list is a list whose rows read as sentences, the avatar's initials left out.
+  const [listaDeConversas] = achar(doc, (n) => n.papel === "list" && n.nome === "Conversas");
+  assert.ok(listaDeConversas, "a lista de conversas");
+  const linhas = achar(listaDeConversas, (n) => n.papel === "list item");
+  assert.equal(linhas.length, 5);
+  const ana = achar(listaDeConversas, (n) => n.papel === "push button" && n.nome.startsWith("Ana Souza"))[0];
+  assert.match(ana?.nome ?? "", /^Ana Souza, \S+, [^,]/, "a linha como frase");
+  assert.ok(!/AS/.test(ana.nome), `as iniciais ficam de fora: ${ana.nome}`);
+
+  // Open conversation: the messages are a list; own messages say so, with their ticks as words; a message
+  // from someone else is announced once while the conversation is open.
   await clicar(".linha-da-lista", "Família");
   await ate(() => js("return !!document.querySelector('.compositor-texto');"), 20_000, "a conversa aberta");
-  await telaSemControlesSemNome("conversa aberta");
+  doc = await telaSemControlesSemNome("conversa aberta");
+  const mensagens = achar(doc, (n) => n.papel === "list item" && n.estados.includes("focavel")).map((n) => n.nome);
+  assert.ok(mensagens.length > 2, "as mensagens na lista");
+  assert.ok(mensagens.some((n) => /^Você, .*, (lida|entregue|enviada)$/.test(n)), `uma mensagem minha: ${mensagens.join(" | ")}`);
+  assert.ok(mensagens.some((n) => n.startsWith("Ana Souza, ")), "uma mensagem de Ana");
+  const antes = leitor.eventos.length;
+  await servico.controle("POST", "mensagens", { conversationId: "cnv-familia", senderId: "usr-ana", content: "Chegou agora" });
+  const chegou = (e) => e.vivo === "polite" && (e.texto ?? "").includes("Chegou agora");
+  await leitor.esperarEvento(chegou, { desde: antes, ms: 15_000, nome: "a mensagem nova falada" });
   await app.teclar("Control", "i");
   await ate(() => js("return !!document.querySelector('.painel');"), 10_000, "o painel");
   await telaSemControlesSemNome("painel");

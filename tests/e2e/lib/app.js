@@ -46,6 +46,7 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente 
     digitar: (seletor, texto) => sessao.digitar(seletor, texto),
     // Real key presses: teclar("Control", ",") or teclar("Tab").
     teclar: (...combinacao) => sessao.teclar(...combinacao),
+    escrever: (texto) => sessao.escrever(texto),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
     async fechar() {
       await sessao.fechar();

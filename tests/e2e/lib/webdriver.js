@@ -49,6 +49,12 @@ export class SessaoWebDriver {
     await pedir(this.url("/actions"), "DELETE");
   }
 
+  // Types `texto` with real key presses, one character after another, in one request.
+  async escrever(texto) {
+    const acoes = [...texto].flatMap((value) => [{ type: "keyDown", value }, { type: "keyUp", value }]);
+    await pedir(this.url("/actions"), "POST", { actions: [{ type: "key", id: "teclado", actions: acoes }] });
+  }
+
   definirTempos(ms) {
     return pedir(this.url("/timeouts"), "POST", { script: ms, pageLoad: ms });
   }

@@ -191,7 +191,7 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
 
       <FaixaDoHistorico />
 
-      <div className="lista-rolagem">
+      <div className="lista-rolagem" role="list" aria-label={arquivadas ? "Arquivadas" : "Conversas"}>
         {linhaArquivadas && (
           <button type="button" className="linha-da-lista linha-arquivadas" onClick={alternarArquivadas}>
             <span className="linha-arquivo">
