@@ -87,7 +87,12 @@ export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPar
   };
 
   const caixa = useRef<HTMLDivElement>(null);
-  const prenderTab = useFocoDoDialogo(caixa);
+  // Opened by a click that left the focus on the page, closing puts it on the message shown last.
+  const chaveAtual = useRef("");
+  chaveAtual.current = String(item?.m.key ?? "");
+  const prenderTab = useFocoDoDialogo(caixa, () =>
+    document.querySelector<HTMLElement>(`.linha[data-chave="${CSS.escape(chaveAtual.current)}"]`),
+  );
 
   // Keys are taken before any other handler of the page sees them.
   const teclas = useRef<(e: KeyboardEvent) => void>(() => {});
