@@ -6,14 +6,15 @@ import assert from "node:assert/strict";
 import { abrirApp } from "./lib/app.js";
 import { iniciarAmbiente } from "./lib/ambiente.js";
 import { iniciarLeitor } from "./lib/leitor.js";
-import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
+import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { ate } from "./lib/esperar.js";
 
 let servico, ambiente, app, leitor;
 before(async () => {
-  servico = await servicoDaPagina();
+  servico = await iniciarServicoLocal();
   // A window manager gives the window the focus, as on a desktop: without it no node is focused.
-  ambiente = await iniciarAmbiente({ acessibilidade: true, gerenciador: true });
+  ambiente = await iniciarAmbiente({ acessibilidade: true, gerenciador: true, servico });
   app = await abrirApp({ ambiente });
   leitor = await iniciarLeitor(ambiente);
 });

@@ -4,13 +4,14 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
+import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
-  servico = await servicoDaPagina();
-  app = await abrirApp({ gerenciador: true }); // the window has the keyboard focus, as on a desktop
+  servico = await iniciarServicoLocal();
+  app = await abrirApp({ gerenciador: true, servico }); // the window has the keyboard focus, as on a desktop
 });
 after(async () => {
   await app?.fechar();
