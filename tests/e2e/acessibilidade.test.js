@@ -168,8 +168,7 @@ test("every screen is named, its dialogs hold the focus and its toasts are spoke
   assert.ok(achar(foto, (n) => n.nome === "100%, Tamanho da tela (0)").length === 1, "o botão do zoom");
   await app.teclar("Escape");
   await ate(() => js("return !document.querySelector('.visualizador');"), 5_000, "o visualizador fechado");
-  // Opened by a click that focused nothing, the viewer leaves the focus on the message it showed.
+  // The focus is back where it was when the viewer opened: the composer.
   const depois = await leitor.foco();
-  assert.equal(depois[0]?.papel, "list item", JSON.stringify(depois.slice(0, 3)));
-  assert.match(depois[0].nome, /^Ana Souza, /);
+  assert.deepEqual(depois[0], { papel: "entry", nome: "Escreva uma mensagem" });
 });
