@@ -5,6 +5,14 @@
 // run of one letter.
 //   bench_importar_historico [mensagens (padrão 200000)] [conversas (padrão 500)]
 //   bench_importar_historico --pico normal|zeros|texto_longo [mensagens] [conversas]   (one measurement)
+//
+// Peak above the resident memory before the call, median of 3 processes, 50000 messages in 200 conversations,
+// on a shared machine (2026-12-16), with the inflate buffer grown by doubling and the whole text parsed from
+// memory (before) and with the stream measured through a window, then parsed as it inflates (after):
+//   normal       package 1.28 MiB, imported          before +192 MiB   after +156 MiB
+//   zeros        package 2.03 MiB, 2049 MiB, refused  before +2082 MiB  after +7 MiB
+//   texto_longo  package 0.51 MiB, one 512 MiB text   before +2108 MiB  after +1539 MiB (the parser's own
+//                growing buffer for that text and the document's copy of it)
 #include <sodium.h>
 #include <zlib.h>
 
