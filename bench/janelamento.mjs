@@ -9,10 +9,10 @@
 //     static rows (the reader kept in place);
 //   - how far scrolling up reaches (every message, or where it stops).
 // Medians of RODADAS runs (default 5). Run: node bench/janelamento.mjs (after scripts/construir testes), or
-// through bench/rodar. It holds the local service's fixed port while it runs (use the e2e lock).
+// through bench/rodar (QUORLA_ANTES_ORIGEM: the earlier build's compiled-in service origin).
 import { abrirApp } from "../tests/e2e/lib/app.js";
 import { executavel } from "../tests/e2e/lib/ambiente.js";
-import { aprovarPareamentoDoApp, servicoDaPagina } from "../tests/e2e/lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp } from "../tests/e2e/lib/servico_da_pagina.js";
 import { iniciarServicoLocal } from "../tests/e2e/lib/servico_local.js";
 import { PRIMEIRO_ID, semear, textoDaLonga } from "../tests/e2e/lib/armazem_da_pagina.js";
 import { ate } from "../tests/e2e/lib/esperar.js";
@@ -77,8 +77,8 @@ const mediana = (xs) => {
   return o.length % 2 ? o[o.length >> 1] : (o[o.length / 2 - 1] + o[o.length / 2]) / 2;
 };
 
-async function medirPrograma(nome, binario, servico) {
-  const app = await abrirApp({ binario });
+async function medirPrograma(nome, binario, servico, passarOrigem) {
+  const app = await abrirApp({ binario, servico, passarOrigem });
   const js = (corpo, args = []) => app.executar(corpo, args);
   const assinc = (corpo, args = []) => app.executarAssincrono(corpo, args);
   try {
@@ -214,15 +214,16 @@ function relatar(nome, r) {
 }
 
 const programas = [["atual", executavel, null]];
-if (process.env.QUORLA_ANTES) programas.unshift(["antes", process.env.QUORLA_ANTES, process.env.QUORLA_ANTES_ORIGEM ?? null]);
+if (process.env.QUORLA_ANTES) {
+  programas.unshift(["antes", process.env.QUORLA_ANTES, process.env.QUORLA_ANTES_ORIGEM || "http://localhost:4477"]);
+}
 console.log(`janelamento: ${RODADAS} rodadas por programa (máquina compartilhada: compare as razões, não os tempos)`);
 const resultados = [];
 for (const [nome, binario, origem] of programas) {
-  // The page of an earlier build may only know its compiled-in service origin.
-  const porta = origem ? Number(new URL(origem).port) : null;
-  const servico = porta ? await iniciarServicoLocal(["--porta", String(porta)]) : await servicoDaPagina();
+  // An earlier build may only know its compiled-in service origin: the service listens there for it.
+  const servico = origem ? await iniciarServicoLocal(["--porta", new URL(origem).port]) : await iniciarServicoLocal();
   try {
-    resultados.push([nome, await medirPrograma(nome, binario, servico)]);
+    resultados.push([nome, await medirPrograma(nome, binario, servico, !origem)]);
   } finally {
     await servico.parar();
   }

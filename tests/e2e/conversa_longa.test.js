@@ -4,7 +4,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
+import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { semear, textoDaLonga } from "./lib/armazem_da_pagina.js";
 import { ate } from "./lib/esperar.js";
 
@@ -12,8 +13,8 @@ const TOTAL = 700;
 
 let servico, app;
 before(async () => {
-  servico = await servicoDaPagina();
-  app = await abrirApp();
+  servico = await iniciarServicoLocal();
+  app = await abrirApp({ servico });
 });
 after(async () => {
   await app?.fechar();

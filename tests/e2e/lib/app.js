@@ -22,11 +22,14 @@ const CHAMAR_BRUTO = `
           (e) => pronto({ erro: String(e) }));
 `;
 
-// `binario`: another build of the program (benchmarks set an earlier one beside the current one).
-export async function abrirApp({ casa, gerenciador = false, args = [], ambiente, binario = executavel } = {}) {
-  const amb = ambiente || (await iniciarAmbiente({ casa, gerenciador }));
+// `servico`: the local service to talk to, when the test starts its own (else the desktop's own one).
+// `binario`: another build of the program (benchmarks set an earlier one beside the current one); `passarOrigem`
+// false leaves out the service origin argument, for a build that only knows its compiled-in origin.
+export async function abrirApp({ casa, gerenciador = false, args = [], ambiente, servico, binario = executavel, passarOrigem = true } = {}) {
+  const amb = ambiente || (await iniciarAmbiente({ casa, gerenciador, servico }));
   if (!fs.existsSync(binario)) throw new Error("executável de teste não encontrado: " + binario);
-  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, binario, ["--automacao", ...args]);
+  const origem = passarOrigem ? amb.argumentosDoServico : [];
+  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, binario, ["--automacao", ...origem, ...args]);
   await sessao.definirTempos(120000);
   // Wait for the page to load.
   const inicio = Date.now();
@@ -45,6 +48,9 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente,
     executar: (script, args) => sessao.executar(script, args),
     // Types into the field that `seletor` finds, through WebDriver, so that the page sees real input events.
     digitar: (seletor, texto) => sessao.digitar(seletor, texto),
+    // Real key presses: teclar("Control", ",") or teclar("Tab").
+    teclar: (...combinacao) => sessao.teclar(...combinacao),
+    escrever: (texto) => sessao.escrever(texto),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
     navegar: (url) => sessao.navegar(url),
     async fechar() {

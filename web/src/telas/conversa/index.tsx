@@ -28,6 +28,8 @@ import { idsVisiveis, itensDoVisualizador, locaisDaPagina, marcarVistas, type It
 import { Visualizador } from "../../anexos/visualizador";
 import type { NomeDaAcao } from "../../bolhas/regras";
 import { Topo } from "./topo";
+import { useAnuncioDeChegada } from "./anuncio";
+import { useFocoDasMensagens } from "./focoDasMensagens";
 import { alternarReacao, apagarMensagem, editarMensagem, paginaAnterior, primeiraPagina } from "./acoes";
 import {
   ancoraDeNaoLidas,
@@ -209,7 +211,13 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
       return;
     }
     grudarNoFim.current = false;
-    lista.current?.centrar(indice);
+    // The focus goes to the row once it is drawn in its place (after whatever closes on the way: the viewer
+    // gives the focus back first).
+    lista.current?.centrar(indice, () =>
+      requestAnimationFrame(() =>
+        lista.current?.elemento()?.querySelector<HTMLElement>(`.linha[data-id="${Number(alvo)}"]`)?.focus({ preventScroll: true }),
+      ),
+    );
     setDestaque(alvo);
     if (temporizadorDoDestaque.current) clearTimeout(temporizadorDoDestaque.current);
     temporizadorDoDestaque.current = setTimeout(() => setDestaque(null), 1600);
@@ -309,6 +317,9 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     void previa.lista.receberArquivos(Array.from(e.dataTransfer.files));
   };
 
+  const chaves = useMemo(() => rows.filter((r) => r.m.type !== "SYSTEM").map((r) => String(r.m.key ?? "")), [rows]);
+  const teclado = useFocoDasMensagens(chaves);
+  const anuncio = useAnuncioDeChegada(mensagens, eu);
   const mencoes = useEstavel(p.nomesDosMembros);
   const reacoesDaConversa = useEstavel(c.reactions ?? null);
   const marcas = useEstavel({ deliveredUpToId: c.deliveredUpToId, readUpToId: c.readUpToId });
@@ -321,13 +332,14 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
       marcas,
       destaque,
       locais,
+      tabulavel: teclado.tabulavel,
       aoAgir: agir,
       aoReagir: reagir,
       irPara: irParaMensagem,
       abrirMidia,
       aoBotao: responderComBotao,
     }),
-    [eu, p, mencoes, reacoesDaConversa, marcas, destaque, locais, agir, reagir, irParaMensagem, abrirMidia, responderComBotao],
+    [eu, p, mencoes, reacoesDaConversa, marcas, destaque, locais, teclado.tabulavel, agir, reagir, irParaMensagem, abrirMidia, responderComBotao],
   );
   const outrosDigitando = Object.keys(digitando ?? {}).some((u) => u !== eu);
   const aviso = avisoNoLugarDoCompositor(c, p);
@@ -363,7 +375,13 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
         grudarNoFim={grudarNoFim}
         aoRolar={rolar}
         aoVerLinhas={p.canal ? verLinhas : null}
+        aoTeclar={teclado.aoTeclar}
+        aoFocar={teclado.aoFocar}
       />
+
+      <div className="so-leitor" aria-live="polite">
+        {anuncio && <p key={anuncio.vez}>{anuncio.texto}</p>}
+      </div>
 
       {!noFim && (
         <button

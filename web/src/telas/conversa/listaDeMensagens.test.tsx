@@ -83,6 +83,7 @@ const ctx: ContextoDasBolhas = {
   marcas: {},
   destaque: null,
   locais: {},
+  tabulavel: null,
   aoAgir: nada,
   aoReagir: nada,
   irPara: nada,

@@ -1,7 +1,19 @@
 // The scrolling message list of the conversation view. Only the rows near the viewport are in the document: a
 // long history costs what a screenful costs. Rows keep their place when older ones are added above, the list
 // follows new messages while it is at the bottom, and the day of the rows at the top stays pinned there.
-import { forwardRef, memo, useCallback, useImperativeHandle, useLayoutEffect, useRef, useState, type MutableRefObject, type ReactNode } from "react";
+import {
+  forwardRef,
+  memo,
+  useCallback,
+  useImperativeHandle,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+  type MutableRefObject,
+  type ReactNode,
+} from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Girando, Icone } from "../../componentes";
 import { estadoDeEntrega } from "../../formatos";
@@ -19,6 +31,7 @@ export interface ContextoDasBolhas {
   marcas: { deliveredUpToId?: number | null; readUpToId?: number | null };
   destaque: number | null;
   locais: Record<string, MidiaLocal>;
+  tabulavel: string | null; // the key of the row that Tab reaches
   aoAgir: PropsDaBolha["aoAgir"];
   aoReagir: PropsDaBolha["aoReagir"];
   irPara: PropsDaBolha["irPara"];
@@ -37,12 +50,16 @@ export interface PropsDaListaDeMensagens {
   aoRolar: (el: HTMLDivElement) => void;
   // Rows that become 60 % visible (channels count views), or null.
   aoVerLinhas: ((entradas: IntersectionObserverEntry[]) => void) | null;
+  // Keyboard movement among the rows.
+  aoTeclar?: (e: KeyboardEvent<HTMLDivElement>) => void;
+  aoFocar?: (e: FocusEvent<HTMLDivElement>) => void;
 }
 
 export interface ControleDaLista {
   elemento: () => HTMLDivElement | null;
-  // Scrolls the row at `indice` of the rows smoothly to the middle; the row need not be drawn yet.
-  centrar: (indice: number) => void;
+  // Scrolls the row at `indice` of the rows smoothly to the middle (it need not be drawn yet); `depois` runs
+  // once the scroll is over.
+  centrar: (indice: number, depois?: () => void) => void;
   irAoFim: () => void;
 }
 
@@ -151,13 +168,14 @@ export function LinhaDaMensagem({
         irPara={ctx.irPara}
         abrirMidia={ctx.abrirMidia}
         aoBotao={ctx.aoBotao}
+        focavel={String(m.key ?? "") === ctx.tabulavel}
       />
     </>
   );
 }
 
 export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensagens>(function ListaDeMensagens(
-  { linhas, ctx, inicioAlcancado, carregando, outrosDigitando, grudarNoFim, aoRolar, aoVerLinhas },
+  { linhas, ctx, inicioAlcancado, carregando, outrosDigitando, grudarNoFim, aoRolar, aoVerLinhas, aoTeclar, aoFocar },
   ref,
 ) {
   const rolagem = useRef<HTMLDivElement>(null);
@@ -189,7 +207,7 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     ref,
     () => ({
       elemento: () => rolagem.current,
-      centrar: (indice) => janela.scrollToIndex(indice, { align: "center", behavior: "smooth" }),
+      centrar: (indice, depois) => janela.scrollToIndex(indice, { align: "center", behavior: "smooth", onSettled: () => depois?.() }),
       irAoFim: () => janela.scrollToEnd({ behavior: "smooth" }),
     }),
     [janela],
@@ -254,6 +272,9 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     <div
       className="mensagens"
       ref={rolagem}
+      role="list"
+      onKeyDown={aoTeclar}
+      onFocus={aoFocar}
       onScroll={(e) => {
         aoRolar(e.currentTarget);
         atualizarDia();

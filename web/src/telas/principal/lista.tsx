@@ -176,6 +176,7 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
           ref={refBusca}
           type="text"
           placeholder="Buscar conversa"
+          aria-label="Buscar conversa"
           spellCheck={false}
           autoComplete="off"
           value={busca}
@@ -217,7 +218,13 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
 
       <FaixaDoHistorico />
 
-      <div className={rolou ? "lista-rolagem rolou" : "lista-rolagem"} ref={rolagem} onScroll={() => rolou || setRolou(true)}>
+      <div
+        className={rolou ? "lista-rolagem rolou" : "lista-rolagem"}
+        ref={rolagem}
+        onScroll={() => rolou || setRolou(true)}
+        role="list"
+        aria-label={arquivadas ? "Arquivadas" : "Conversas"}
+      >
         {linhaArquivadas && (
           <button type="button" className="linha-da-lista linha-arquivadas" onClick={alternarArquivadas}>
             <span className="linha-arquivo">
