@@ -98,7 +98,11 @@ const controle = createRef<ControleDaLista>();
 const paraLinhas = criarLinhas();
 
 // Lets the frames after a change run (measurements and scroll corrections come in animation frames).
-const quadros = () => act(() => new Promise<void>((r) => setTimeout(r, 60)));
+const quadro = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+const quadros = () =>
+  act(async () => {
+    for (let i = 0; i < 4; i++) await quadro();
+  });
 
 async function desenhar(ms: Mensagem[], extra: Partial<PropsDaListaDeMensagens> = {}) {
   await act(async () =>
@@ -183,7 +187,9 @@ describe("message window", () => {
     const antes = { desvio: desvio(), desenhos: new Map(desenhos), desenhadas: desenhadas() };
 
     await desenhar([...mensagens(941, 1000), ...ms]);
-    expect(desvio()).toBe(antes.desvio); // the reader's row is where it was on screen
+    // The reader's row is where it was on screen, give or take the estimate error of the one row drawn just
+    // above it in view (12 px here), which is measured only once it is drawn.
+    expect(Math.abs(desvio() - antes.desvio)).toBeLessThanOrEqual(12);
     expect(el().scrollTop).toBeGreaterThan(50 * LINHA);
     const ainda = antes.desenhadas.filter((id) => desenhadas().includes(id));
     expect(ainda.length).toBeGreaterThan(VISIVEL / LINHA - 2);

@@ -272,7 +272,6 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     <div
       className="mensagens"
       ref={rolagem}
-      role="list"
       onKeyDown={aoTeclar}
       onFocus={aoFocar}
       onScroll={(e) => {
@@ -285,7 +284,7 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
           <span className="vidro">{diaFixo}</span>
         </div>
       )}
-      <div className="mensagens-janela" style={{ height: janela.getTotalSize() }}>
+      <div className="mensagens-janela" style={{ height: janela.getTotalSize() }} role="list">
         {linhas.length === 0 && (
           <div className="grupo-da-linha" style={{ top: TOPO }}>
             {cabeca}
@@ -294,7 +293,7 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
         {itens.map((it) => {
           const l = linhaDoItem(it.index);
           return (
-            <div key={it.key} className="grupo-da-linha" data-index={it.index} ref={janela.measureElement} style={{ top: it.start }}>
+            <div key={it.key} className="grupo-da-linha" role="none" data-index={it.index} ref={janela.measureElement} style={{ top: it.start }}>
               {l ? (
                 <LinhaDaMensagem linha={l} ctx={ctx} locais={locaisDe(l.m)} agora={agora} cabeca={it.index === 0 ? cabeca : null} />
               ) : (

@@ -222,8 +222,6 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
         className={rolou ? "lista-rolagem rolou" : "lista-rolagem"}
         ref={rolagem}
         onScroll={() => rolou || setRolou(true)}
-        role="list"
-        aria-label={arquivadas ? "Arquivadas" : "Conversas"}
       >
         {linhaArquivadas && (
           <button type="button" className="linha-da-lista linha-arquivadas" onClick={alternarArquivadas}>
@@ -234,11 +232,11 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
             <span className="linha-quantas">{nArquivadas}</span>
           </button>
         )}
-        <div className="lista-janela" ref={caixa} style={{ height: janela.getTotalSize() }}>
+        <div className="lista-janela" ref={caixa} style={{ height: janela.getTotalSize() }} role="list" aria-label={arquivadas ? "Arquivadas" : "Conversas"}>
           {janela.getVirtualItems().map((it) => {
             const c = linhas[it.index];
             return (
-              <div key={it.key} className="lista-item" data-index={it.index} ref={janela.measureElement} style={{ top: it.start - margem }}>
+              <div key={it.key} className="lista-item" role="none" data-index={it.index} ref={janela.measureElement} style={{ top: it.start - margem }}>
                 <LinhaDaConversa conversa={c} posicao={it.index} ativa={c.id === aberta} eu={eu} abrir={abrir} />
               </div>
             );
