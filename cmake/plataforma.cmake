@@ -26,12 +26,13 @@ file(GLOB_RECURSE DIST_ARQUIVOS CONFIGURE_DEPENDS ${DIST}/*)
 if(NOT DIST_ARQUIVOS)
   message(FATAL_ERROR "dist/ is empty: build the page first (scripts/construir does)")
 endif()
+file(GLOB ICONES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/icons/*.png)
 set(CONTEXTO_CPP ${CMAKE_BINARY_DIR}/gerado/contexto_gerado.cpp)
 add_custom_command(
   OUTPUT ${CONTEXTO_CPP}
   COMMAND gerar_contexto ${CMAKE_SOURCE_DIR}/config ${DIST} ${CONTEXTO_CPP}
   DEPENDS gerar_contexto ${DIST_ARQUIVOS} ${CMAKE_SOURCE_DIR}/config/quorla.json
-          ${CMAKE_SOURCE_DIR}/config/permissoes/main.json
+          ${CMAKE_SOURCE_DIR}/config/permissoes/main.json ${ICONES}
   COMMENT "Embedding config/ and dist/")
 
 add_executable(quorla_desktop src/lib/main.cpp src/lib/inicio.cpp ${CONTEXTO_CPP})
