@@ -148,6 +148,26 @@ test("a pairing approved by the phone yields the session once; history is sealed
   assert.deepEqual((await pedir("GET", "/v1/history", { token: aprovado.auth.accessToken })).json.transfers, []);
 });
 
+test("seeded pictures have media ids and are real PNGs of their stated size", async () => {
+  const { accessToken: token } = await sessao();
+  const { messages } = (await pedir("GET", "/v1/sync?limit=500", { token })).json;
+  const anexos = messages.flatMap((m) => m.attachments ?? []);
+  const { packs } = (await pedir("GET", "/v1/stickers", { token })).json;
+  assert.ok(anexos.length > 0 && packs.length > 0);
+  const tamanho = async (url) => {
+    const b = Buffer.from(await (await fetch(url)).arrayBuffer());
+    assert.equal(b.subarray(1, 4).toString(), "PNG", url);
+    return [b.readUInt32BE(16), b.readUInt32BE(20)];
+  };
+  for (const a of anexos) {
+    for (const id of [a.id, a.thumbnailUrl?.split("/").pop()]) assert.match(id, /^[-0-9A-Fa-f]{1,64}$/);
+    assert.deepEqual(await tamanho(a.url), [a.width, a.height]);
+    const [l, h] = await tamanho(a.thumbnailUrl);
+    assert.ok(l > 1 && h > 1 && l < a.width);
+  }
+  for (const f of packs.flatMap((p) => p.stickers)) assert.deepEqual(await tamanho(f.url), [160, 160]);
+});
+
 test("held requests wait for release; failing rules answer as told", async () => {
   const { accessToken: token } = await sessao();
   await pedir("POST", "/_controle/regras", { corpo: { acao: "falhar", caminho: "/v1/me", status: 503 } });

@@ -35,15 +35,15 @@ test("a view-once photo opens once, and channel rows are counted once", async ()
   await ate(() => clicar(".linha-da-lista", "Ana Souza"), 20_000, "a conversa da Ana");
   await servico.controle("POST", "mensagens", {
     conversationId: "cnv-ana", senderId: "usr-ana", type: "IMAGE", viewOnce: true,
-    attachments: [{ id: "mesa", type: "IMAGE", mimeType: "image/png", fileName: "mesa.png",
-      url: `${servico.origem}/midia/mesa`, thumbnailUrl: null }],
+    attachments: [{ id: "f070-0001", type: "IMAGE", mimeType: "image/png", fileName: "mesa.png",
+      url: `${servico.origem}/midia/f070-0001`, thumbnailUrl: null }],
   });
   await ate(async () => (await rotuloDaUmaVez()) === "1Foto · Toque para ver", 15_000, "o controle de visualização única");
   assert.ok(await js("return document.querySelector('.uma-vez').classList.contains('pode') && !document.querySelector('.uma-vez').disabled;"));
 
   await clicar(".uma-vez.pode");
   await ate(() => js("return !!document.querySelector('.uma-vez-tela img');"), 10_000, "a foto em tela cheia");
-  assert.equal(await js("return document.querySelector('.uma-vez-tela img').getAttribute('src');"), `${servico.origem}/midia/mesa`);
+  assert.equal(await js("return document.querySelector('.uma-vez-tela img').getAttribute('src');"), `${servico.origem}/midia/f070-0001`);
   assert.equal(await js("return document.querySelector('.uma-vez-nota').textContent;"),
     "Visualização única: depois de fechar, não abre de novo.");
   await clicar(".uma-vez-fechar");
