@@ -1,6 +1,6 @@
 // A private desktop for one test: a fresh home folder, Xvfb, a private D-Bus session with an unlocked
-// gnome-keyring, optionally a window manager, WebKitWebDriver, and the local service that the applications
-// started in it talk to. Everything it started is stopped by `parar()`.
+// gnome-keyring, optionally a window manager and the accessibility bus, WebKitWebDriver, and the local service that
+// the applications started in it talk to. Everything it started is stopped by `parar()`.
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -29,6 +29,15 @@ function esperarLinha(processo, teste, ms, nome) {
   });
 }
 
+function temNome(env, nome) {
+  const nomes = execFileSync(
+    "gdbus",
+    ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
+    { env, encoding: "utf8" },
+  );
+  return nomes.includes(`'${nome}'`);
+}
+
 // GLib's criticals and warnings ("GLib-GObject-CRITICAL **: …", "Gtk-WARNING **: …"), which the program writes to
 // standard error when it misuses an object: any of them fails the test that started it.
 const AVISO_DO_GLIB = /^.*\b(?:CRITICAL|WARNING) \*\*.*$/gm;
@@ -46,7 +55,9 @@ export function portaLivre() {
 // Starts the private desktop. `casa`: the home folder to use (created when missing; a fresh temporary one
 // when omitted). `gerenciador`: also start a window manager (needed for close requests). `servico`: the local
 // service (from iniciarServicoLocal) the applications talk to; a fresh one of its own when omitted.
-export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico } = {}) {
+// `acessibilidade`: the toolkits publish their accessible trees on the session's own accessibility bus, as under
+// a screen reader.
+export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false } = {}) {
   const servicoProprio = !servico;
   servico = servico || (await iniciarServicoLocal());
   const temporaria = !casa;
@@ -65,8 +76,7 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     XDG_CACHE_HOME: path.join(casa, ".cache"),
     XDG_RUNTIME_DIR: runtime,
     LANG: "C.UTF-8",
-    NO_AT_BRIDGE: "1",
-    GTK_A11Y: "none",
+    ...(acessibilidade ? {} : { NO_AT_BRIDGE: "1", GTK_A11Y: "none" }),
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     LIBGL_ALWAYS_SOFTWARE: "1",
   };
@@ -92,6 +102,17 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     env,
     timeout: 15000,
   });
+
+  if (acessibilidade) {
+    // The launcher owns org.a11y.Bus on the session bus and starts the accessibility bus and its registry.
+    const lancador = spawn("/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"], { stdio: "ignore", env });
+    processos.push(lancador);
+    const inicio = Date.now();
+    while (!temNome(env, "org.a11y.Bus")) {
+      if (Date.now() - inicio > 10000) throw new Error("o barramento de acessibilidade não subiu");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
 
   if (gerenciador) {
     const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore", env });

@@ -45,6 +45,9 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente,
     executar: (script, args) => sessao.executar(script, args),
     // Types into the field that `seletor` finds, through WebDriver, so that the page sees real input events.
     digitar: (seletor, texto) => sessao.digitar(seletor, texto),
+    // Real key presses: teclar("Control", ",") or teclar("Tab").
+    teclar: (...combinacao) => sessao.teclar(...combinacao),
+    escrever: (texto) => sessao.escrever(texto),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
     async fechar() {
       await sessao.fechar();
