@@ -44,6 +44,9 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente 
     executar: (script, args) => sessao.executar(script, args),
     // Types into the field that `seletor` finds, through WebDriver, so that the page sees real input events.
     digitar: (seletor, texto) => sessao.digitar(seletor, texto),
+    // A click and keys through WebDriver, which the page takes as the user's own gestures.
+    clicar: (seletor) => sessao.clicar(seletor),
+    teclas: (teclas) => sessao.teclas(teclas),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
     async fechar() {
       await sessao.fechar();

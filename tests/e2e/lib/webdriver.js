@@ -40,6 +40,19 @@ export class SessaoWebDriver {
     await pedir(this.url(`/element/${id}/value`), "POST", { text: texto });
   }
 
+  // A click through WebDriver: the page receives real input events, so it counts as the user's gesture.
+  async clicar(seletor) {
+    const elemento = await pedir(this.url("/element"), "POST", { using: "css selector", value: seletor });
+    await pedir(this.url(`/element/${Object.values(elemento)[0]}/click`), "POST", {});
+  }
+
+  // Presses the keys together (for instance ["\uE009", "c"], Control+C) and releases them in reverse order.
+  async teclas(teclas) {
+    const acoes = [...teclas.map((value) => ({ type: "keyDown", value })), ...[...teclas].reverse().map((value) => ({ type: "keyUp", value }))];
+    await pedir(this.url("/actions"), "POST", { actions: [{ type: "key", id: "teclado", actions: acoes }] });
+    await pedir(this.url("/actions"), "DELETE");
+  }
+
   definirTempos(ms) {
     return pedir(this.url("/timeouts"), "POST", { script: ms, pageLoad: ms });
   }
