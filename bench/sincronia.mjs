@@ -5,21 +5,24 @@
 //   list complete: every conversation of the backlog stored with its newest message (what the list shows);
 //   last page:     the cursor of the backlog's last page stored;
 //   timer late:    how late a 50 ms timer of the page fires while the sync runs (p95 of the run).
-// Run: node bench/sincronia.mjs [runs] (after scripts/construir testes). The page of a test build talks to the
-// local service on http://localhost:4477, so this holds that port while it runs.
+// Run: node bench/sincronia.mjs [runs] (after scripts/construir testes). An earlier build may only know its
+// compiled-in service origin: QUORLA_ANTES_ORIGEM gives it (default http://localhost:4477), and the local service
+// then listens there.
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { executavel, iniciarAmbiente } from "../tests/e2e/lib/ambiente.js";
-import { servicoDaPagina } from "../tests/e2e/lib/servico_da_pagina.js";
+import { iniciarServicoLocal } from "../tests/e2e/lib/servico_local.js";
 import { SessaoWebDriver } from "../tests/e2e/lib/webdriver.js";
 
 const CONVERSAS = 500;
 const MENSAGENS = 20_000;
 const RODADAS = Number(process.argv[2] ?? 3);
-const builds = [["agora", executavel]];
-if (process.env.QUORLA_ANTES) builds.unshift(["antes", process.env.QUORLA_ANTES]);
+// [name, executable, whether it takes the test build's option naming the service's origin]
+const builds = [["agora", executavel, true]];
+if (process.env.QUORLA_ANTES) builds.unshift(["antes", process.env.QUORLA_ANTES, false]);
 
-const servico = await servicoDaPagina();
+const portaFixa = process.env.QUORLA_ANTES ? new URL(process.env.QUORLA_ANTES_ORIGEM ?? "http://localhost:4477").port : "0";
+const servico = await iniciarServicoLocal(["--porta", portaFixa]);
 const esperar = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
 async function ate(f, ms, oQue) {
@@ -75,15 +78,15 @@ const SONDA = `
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)] ?? NaN;
 const mediana = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 
-async function umaRodada(binario) {
+async function umaRodada(binario, daOrigem) {
   await servico.controle("POST", "reiniciar");
   const { ultimas } = await servico.controle("POST", "acumulo", { conversas: CONVERSAS, mensagens: MENSAGENS });
   const ids = Object.values(ultimas);
   const leitor = await servico.controle("POST", "sessoes", { deviceId: "bench-node" });
   const cru = await lerComoONode(leitor.accessToken);
 
-  const amb = await iniciarAmbiente();
-  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, binario, ["--automacao"]);
+  const amb = await iniciarAmbiente({ servico });
+  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, binario, ["--automacao", ...(daOrigem ? amb.argumentosDoServico : [])]);
   try {
     await sessao.definirTempos(120_000);
     const carregada = () => sessao.executar("return document.readyState === 'complete' && !!window.webkit;");
@@ -133,8 +136,8 @@ async function umaRodada(binario) {
 try {
   const figuras = Object.fromEntries(builds.map(([nome]) => [nome, []]));
   for (let i = 0; i < RODADAS; i++) {
-    for (const [nome, binario] of builds) {
-      const f = await umaRodada(binario);
+    for (const [nome, binario, daOrigem] of builds) {
+      const f = await umaRodada(binario, daOrigem);
       figuras[nome].push(f);
       console.log(`rodada ${i + 1} ${nome}: leitura do Node ${f.cru.toFixed(0)} ms, lista completa ${f.lista.toFixed(0)} ms, ` +
         `última página ${f.ultima.toFixed(0)} ms, relógio de 50 ms atrasado ${f.atraso.toFixed(0)} ms (p95)`);
