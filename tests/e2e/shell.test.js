@@ -45,6 +45,20 @@ test("unknown names and ill-typed arguments are rejected with their texts", asyn
   assert.equal((await app.chamar("cofre_gravar", { nome: "x" })).erro, "comando cofre_gravar: falta o argumento `valor`");
 });
 
+test("JSON answers keep the member order the commands write", async () => {
+  assert.deepEqual(Object.keys((await app.chamar("aparelho")).ok), ["deviceId", "deviceName", "sistema"]);
+  assert.deepEqual(await app.chamar("banco_abrir", { usuario: "ordem" }), { ok: null });
+  const mensagem = {
+    updatedAt: "2026-01-02T10:00:00.000Z", type: "TEXT", senderId: "outro", sender: { name: "Outro", id: "outro" },
+    publicId: "P1", id: 1, createdAt: "2026-01-02T10:00:00.000Z", conversationId: "c1", content: "oi",
+  };
+  const r = (await app.chamar("ingerir", { msgs: [mensagem], eu: "eu", aberta: null, fonte: "sync" })).ok;
+  assert.deepEqual(Object.keys(r), ["conversas", "entregar", "faltando", "novas"]);
+  const chaves = Object.keys(r.novas[0]);
+  assert.deepEqual(chaves, [...chaves].sort());
+  assert.deepEqual(Object.keys(r.novas[0].sender), ["id", "name"]);
+});
+
 test("an asynchronous command is answered after a later synchronous one", async () => {
   // The history package download is held open for a moment by a loopback server.
   const servidor = http.createServer((req, res) => setTimeout(() => res.writeHead(404).end(), 800));
