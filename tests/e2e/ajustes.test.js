@@ -5,14 +5,15 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
+import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { janelasVisiveis } from "./lib/janelas.js";
 import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
-  servico = await servicoDaPagina();
-  app = await abrirApp({ gerenciador: true }); // a window manager, so that the message box can take the keys
+  servico = await iniciarServicoLocal();
+  app = await abrirApp({ gerenciador: true, servico }); // a window manager, so that the message box can take the keys
 });
 after(async () => {
   await app?.fechar();

@@ -12,6 +12,7 @@ try {
   console.error("não foi possível iniciar o Quorla: " + e.message);
   process.exit(1);
 }
+console.error("serviço local: " + app.ambiente.servico.origem);
 
 const linhas = readline.createInterface({ input: process.stdin, terminal: false });
 for await (const linha of linhas) {

@@ -3,13 +3,14 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
+import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
-  servico = await servicoDaPagina();
-  app = await abrirApp();
+  servico = await iniciarServicoLocal();
+  app = await abrirApp({ servico });
 });
 after(async () => {
   await app?.fechar();
@@ -35,14 +36,14 @@ test("a view-once photo opens once, and channel rows are counted once", async ()
   await servico.controle("POST", "mensagens", {
     conversationId: "cnv-ana", senderId: "usr-ana", type: "IMAGE", viewOnce: true,
     attachments: [{ id: "mesa", type: "IMAGE", mimeType: "image/png", fileName: "mesa.png",
-      url: "http://localhost:4477/midia/mesa", thumbnailUrl: null }],
+      url: `${servico.origem}/midia/mesa`, thumbnailUrl: null }],
   });
   await ate(async () => (await rotuloDaUmaVez()) === "1Foto · Toque para ver", 15_000, "o controle de visualização única");
   assert.ok(await js("return document.querySelector('.uma-vez').classList.contains('pode') && !document.querySelector('.uma-vez').disabled;"));
 
   await clicar(".uma-vez.pode");
   await ate(() => js("return !!document.querySelector('.uma-vez-tela img');"), 10_000, "a foto em tela cheia");
-  assert.equal(await js("return document.querySelector('.uma-vez-tela img').getAttribute('src');"), "http://localhost:4477/midia/mesa");
+  assert.equal(await js("return document.querySelector('.uma-vez-tela img').getAttribute('src');"), `${servico.origem}/midia/mesa`);
   assert.equal(await js("return document.querySelector('.uma-vez-nota').textContent;"),
     "Visualização única: depois de fechar, não abre de novo.");
   await clicar(".uma-vez-fechar");

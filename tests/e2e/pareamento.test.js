@@ -6,13 +6,14 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp, servicoDaPagina } from "./lib/servico_da_pagina.js";
+import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
+import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { ate } from "./lib/esperar.js";
 
 let servico, app;
 before(async () => {
-  servico = await servicoDaPagina();
-  app = await abrirApp();
+  servico = await iniciarServicoLocal();
+  app = await abrirApp({ servico });
 });
 after(async () => {
   await app?.fechar();

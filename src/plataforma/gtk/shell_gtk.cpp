@@ -1,11 +1,24 @@
 #include "plataforma/gtk/shell_gtk.h"
 
 #include <iostream>
+#include <memory>
 
 #include "lib/eventos_janela.h"
 #include "plataforma/gtk/aceleracao.h"
 
 namespace quorla::plataforma {
+
+namespace {
+// A script of the shell's own, run in the page before the page's scripts. A user script is a boxed type with
+// its own reference count, not a GObject.
+void adicionar_script(WebKitWebView* visao, const std::string& fonte) {
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
+      webkit_user_script_new(fonte.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      &webkit_user_script_unref);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(visao), script.get());
+}
+}  // namespace
 
 Shell::Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estado& estado, GanchoDePreparo preparar,
              GanchoDeJanela janela, Despachante despachar)
@@ -20,6 +33,8 @@ Shell::Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estad
     if (argumentos_[i] == "--com-o-sistema") com_o_sistema_ = true;
 #ifdef QUORLA_TESTES
     if (argumentos_[i] == "--automacao") automacao_ = true;
+    constexpr std::string_view opcao_origem = "--origem-do-servico=";
+    if (argumentos_[i].rfind(opcao_origem, 0) == 0) origem_do_servico_ = argumentos_[i].substr(opcao_origem.size());
 #endif
   }
   g_set_prgname(contexto_.identificador.c_str());
@@ -157,10 +172,13 @@ void Shell::criar_janela() {
         .catch(() => {});
     }, true);
   )JS";
-  posse::Objeto<WebKitUserScript> script(webkit_user_script_new(arraste, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                           nullptr));
-  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(visao_), script.get());
+  adicionar_script(visao_, arraste);
+#ifdef QUORLA_TESTES
+  // Each test points its application at its own local service; the page reads this before its built-in origin.
+  if (!origem_do_servico_.empty()) {
+    adicionar_script(visao_, "window.quorlaOrigemDoServico = " + Json(origem_do_servico_).dump() + ";");
+  }
+#endif
   g_signal_connect(visao_, "button-press-event", G_CALLBACK(&Shell::ao_clicar), this);
   registrar_operacao("janela", "iniciar_arraste", [this](const Json&, RespostaDoShell r) {
     const auto& c = ultimo_clique_;

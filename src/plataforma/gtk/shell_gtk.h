@@ -114,6 +114,7 @@ class Shell final : public Aplicativo, public Executavel {
   } ultimo_clique_;  // the last button press on the page, for window drags
   bool com_o_sistema_ = false;
   bool automacao_ = false;
+  std::string origem_do_servico_;  // test builds: the service origin handed to the page
   bool pronto_ = false;
   int codigo_de_saida_ = 0;
   posse::Objeto<GtkApplication> app_;

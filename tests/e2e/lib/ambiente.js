@@ -1,10 +1,12 @@
 // A private desktop for one test: a fresh home folder, Xvfb, a private D-Bus session with an unlocked
-// gnome-keyring, optionally a window manager, and WebKitWebDriver. Everything is stopped by `parar()`.
+// gnome-keyring, optionally a window manager and the accessibility bus, WebKitWebDriver, and the local service that
+// the applications started in it talk to. Everything it started is stopped by `parar()`.
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import net from "node:net";
+import { iniciarServicoLocal } from "./servico_local.js";
 
 export const raiz = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../..");
 export const executavel = process.env.QUORLA_EXECUTAVEL || path.join(raiz, "build/testes/quorla_desktop");
@@ -27,6 +29,19 @@ function esperarLinha(processo, teste, ms, nome) {
   });
 }
 
+function temNome(env, nome) {
+  const nomes = execFileSync(
+    "gdbus",
+    ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
+    { env, encoding: "utf8" },
+  );
+  return nomes.includes(`'${nome}'`);
+}
+
+// GLib's criticals and warnings ("GLib-GObject-CRITICAL **: …", "Gtk-WARNING **: …"), which the program writes to
+// standard error when it misuses an object: any of them fails the test that started it.
+const AVISO_DO_GLIB = /^.*\b(?:CRITICAL|WARNING) \*\*.*$/gm;
+
 export function portaLivre() {
   return new Promise((resolve) => {
     const s = net.createServer();
@@ -38,14 +53,21 @@ export function portaLivre() {
 }
 
 // Starts the private desktop. `casa`: the home folder to use (created when missing; a fresh temporary one
-// when omitted). `gerenciador`: also start a window manager (needed for close requests).
-export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true } = {}) {
+// when omitted). `gerenciador`: also start a window manager (needed for close requests). `servico`: the local
+// service (from iniciarServicoLocal) the applications talk to; a fresh one of its own when omitted.
+// `acessibilidade`: the toolkits publish their accessible trees on the session's own accessibility bus, as under
+// a screen reader.
+export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false } = {}) {
+  const servicoProprio = !servico;
+  servico = servico || (await iniciarServicoLocal());
   const temporaria = !casa;
   casa = casa || fs.mkdtempSync(path.join(os.tmpdir(), "quorla-e2e-"));
   fs.mkdirSync(casa, { recursive: true });
   const runtime = fs.mkdtempSync(path.join(os.tmpdir(), "quorla-run-"));
   fs.chmodSync(runtime, 0o700);
   const processos = [];
+  let saidaDeErros = "";
+  const lerErros = (fluxo) => fluxo.on("data", (d) => (saidaDeErros += d));
   const env = {
     PATH: process.env.PATH,
     HOME: casa,
@@ -54,8 +76,7 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     XDG_CACHE_HOME: path.join(casa, ".cache"),
     XDG_RUNTIME_DIR: runtime,
     LANG: "C.UTF-8",
-    NO_AT_BRIDGE: "1",
-    GTK_A11Y: "none",
+    ...(acessibilidade ? {} : { NO_AT_BRIDGE: "1", GTK_A11Y: "none" }),
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     LIBGL_ALWAYS_SOFTWARE: "1",
   };
@@ -82,6 +103,17 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     timeout: 15000,
   });
 
+  if (acessibilidade) {
+    // The launcher owns org.a11y.Bus on the session bus and starts the accessibility bus and its registry.
+    const lancador = spawn("/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"], { stdio: "ignore", env });
+    processos.push(lancador);
+    const inicio = Date.now();
+    while (!temNome(env, "org.a11y.Bus")) {
+      if (Date.now() - inicio > 10000) throw new Error("o barramento de acessibilidade não subiu");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+
   if (gerenciador) {
     const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore", env });
     processos.push(wm);
@@ -96,6 +128,9 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
       env,
     });
     processos.push(driver);
+    // The applications the driver starts write their standard error to the driver's.
+    lerErros(driver.stderr);
+    driver.stdout.resume();
     const inicio = Date.now();
     for (;;) {
       try {
@@ -113,6 +148,11 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     env,
     pastaDeDados,
     portaDoDriver,
+    servico,
+    // The test build's option that points the application's page at this desktop's local service.
+    argumentosDoServico: [`--origem-do-servico=${servico.origem}`],
+    // Collects the standard error of a program started in this desktop (see AVISO_DO_GLIB).
+    lerErros,
     async parar() {
       for (const p of processos.reverse()) {
         try {
@@ -120,8 +160,11 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
         } catch {}
       }
       await new Promise((r) => setTimeout(r, 100));
+      if (servicoProprio) await servico.parar();
       fs.rmSync(runtime, { recursive: true, force: true });
       if (temporaria) fs.rmSync(casa, { recursive: true, force: true });
+      const avisos = saidaDeErros.match(AVISO_DO_GLIB);
+      if (avisos) throw new Error("o programa escreveu avisos do GLib:\n" + avisos.join("\n"));
     },
   };
 }

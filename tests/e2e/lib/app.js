@@ -23,10 +23,11 @@ const CHAMAR_BRUTO = `
           (e) => pronto({ erro: String(e) }));
 `;
 
-export async function abrirApp({ casa, gerenciador = false, args = [], ambiente } = {}) {
-  const amb = ambiente || (await iniciarAmbiente({ casa, gerenciador }));
+// `servico`: the local service to talk to, when the test starts its own (else the desktop's own one).
+export async function abrirApp({ casa, gerenciador = false, args = [], ambiente, servico } = {}) {
+  const amb = ambiente || (await iniciarAmbiente({ casa, gerenciador, servico }));
   if (!fs.existsSync(executavel)) throw new Error("executável de teste não encontrado: " + executavel);
-  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, executavel, ["--automacao", ...args]);
+  const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, executavel, ["--automacao", ...amb.argumentosDoServico, ...args]);
   await sessao.definirTempos(120000);
   // Wait for the page to load.
   const inicio = Date.now();
@@ -48,6 +49,9 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente 
     executar: (script, args) => sessao.executar(script, args),
     // Types into the field that `seletor` finds, through WebDriver, so that the page sees real input events.
     digitar: (seletor, texto) => sessao.digitar(seletor, texto),
+    // Real key presses: teclar("Control", ",") or teclar("Tab").
+    teclar: (...combinacao) => sessao.teclar(...combinacao),
+    escrever: (texto) => sessao.escrever(texto),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
     async fechar() {
       await sessao.fechar();

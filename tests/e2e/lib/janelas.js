@@ -35,9 +35,10 @@ export async function esperarQue(condicao, ms = 15000, nome = "condição") {
 
 // Starts the executable in the private desktop. `saida` resolves with the exit code (or the signal name).
 export function iniciarDireto(ambiente, args = []) {
-  const processo = spawn(executavel, args, { env: ambiente.env, stdio: ["ignore", "ignore", "pipe"] });
+  const processo = spawn(executavel, [...ambiente.argumentosDoServico, ...args], { env: ambiente.env, stdio: ["ignore", "ignore", "pipe"] });
   let erros = "";
   processo.stderr.on("data", (d) => (erros += d));
+  ambiente.lerErros(processo.stderr);
   const saida = new Promise((resolve) => processo.on("exit", (codigo, sinal) => resolve(codigo ?? sinal)));
   return {
     processo,

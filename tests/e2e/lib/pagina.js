@@ -14,6 +14,8 @@ export async function modulosDaPagina(origem) {
     logLevel: "silent",
     define: {
       "import.meta.env.VITE_ORIGEM_DA_API": JSON.stringify(origem),
+      // Also over the origin that the shell hands the application's own page, which talks to another service.
+      "window.quorlaOrigemDoServico": JSON.stringify(origem),
       "process.env.NODE_ENV": JSON.stringify("production"),
     },
     build: {

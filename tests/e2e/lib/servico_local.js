@@ -2,10 +2,11 @@
 import { spawn } from "node:child_process";
 import path from "node:path";
 import { createInterface } from "node:readline";
-import { raiz } from "./ambiente.js";
+
+const servidor = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../../servico-local/servidor.js");
 
 export async function iniciarServicoLocal(args = []) {
-  const filho = spawn(process.execPath, [path.join(raiz, "servico-local/servidor.js"), "--porta", "0", ...args], {
+  const filho = spawn(process.execPath, [servidor, "--porta", "0", ...args], {
     stdio: ["ignore", "pipe", "inherit"],
   });
   const porta = await new Promise((ok, falha) => {

@@ -40,6 +40,21 @@ export class SessaoWebDriver {
     await pedir(this.url(`/element/${id}/value`), "POST", { text: texto });
   }
 
+  // Real key presses through the automation: each argument is a key held down with the ones before it, then all
+  // are released, as a person presses a combination ("Control", ","). Names as in `TECLAS`, or one character.
+  async teclar(...combinacao) {
+    const valores = combinacao.map((t) => TECLAS[t] ?? t);
+    const acoes = [...valores.map((value) => ({ type: "keyDown", value })), ...[...valores].reverse().map((value) => ({ type: "keyUp", value }))];
+    await pedir(this.url("/actions"), "POST", { actions: [{ type: "key", id: "teclado", actions: acoes }] });
+    await pedir(this.url("/actions"), "DELETE");
+  }
+
+  // Types `texto` with real key presses, one character after another, in one request.
+  async escrever(texto) {
+    const acoes = [...texto].flatMap((value) => [{ type: "keyDown", value }, { type: "keyUp", value }]);
+    await pedir(this.url("/actions"), "POST", { actions: [{ type: "key", id: "teclado", actions: acoes }] });
+  }
+
   definirTempos(ms) {
     return pedir(this.url("/timeouts"), "POST", { script: ms, pageLoad: ms });
   }
@@ -50,6 +65,11 @@ export class SessaoWebDriver {
     } catch {}
   }
 }
+
+const TECLAS = {
+  Tab: "\uE004", Enter: "\uE007", Escape: "\uE00C", Shift: "\uE008", Control: "\uE009", Alt: "\uE00A",
+  ArrowLeft: "\uE012", ArrowUp: "\uE013", ArrowRight: "\uE014", ArrowDown: "\uE015", Space: "\uE00D",
+};
 
 async function pedir(url, metodo, corpo) {
   const r = await fetch(url, {

@@ -2,7 +2,7 @@
 // images, keys, the thumbnails strip, save and copy.
 import { useCallback, useEffect, useRef, useState, type MouseEvent as EventoDoMouse, type WheelEvent } from "react";
 import { createPortal } from "react-dom";
-import { Avatar, Girando, Icone } from "../componentes";
+import { Avatar, Girando, Icone, useFocoDoDialogo } from "../componentes";
 import { teclaComando } from "../formatos";
 import { regiaoDeArraste } from "../shell";
 import { TextoRico } from "../bolhas/textoRico";
@@ -86,6 +86,14 @@ export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPar
     irPara(item.m.id);
   };
 
+  const caixa = useRef<HTMLDivElement>(null);
+  // Opened by a click that left the focus on the page, closing puts it on the message shown last.
+  const chaveAtual = useRef("");
+  chaveAtual.current = String(item?.m.key ?? "");
+  const prenderTab = useFocoDoDialogo(caixa, () =>
+    document.querySelector<HTMLElement>(`.linha[data-chave="${CSS.escape(chaveAtual.current)}"]`),
+  );
+
   // Keys are taken before any other handler of the page sees them.
   const teclas = useRef<(e: KeyboardEvent) => void>(() => {});
   teclas.current = (e: KeyboardEvent) => {
@@ -154,7 +162,8 @@ export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPar
   const legenda = typeof m.content === "string" ? m.content.trim() : "";
 
   return createPortal(
-    <div className="visualizador" role="dialog" aria-modal="true" aria-label="Foto">
+    <div className="visualizador" role="dialog" aria-modal="true" aria-label="Foto" ref={caixa} tabIndex={-1}
+      onKeyDown={prenderTab}>
       <header className="visualizador-topo" {...regiaoDeArraste}>
         <Avatar nome={m.senderName} url={m.senderAvatarUrl} tamanho={38} />
         <div className="visualizador-quem" {...regiaoDeArraste}>
@@ -168,7 +177,8 @@ export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPar
                 disabled={zoom <= ZOOM_MINIMO} onClick={() => mudarZoom(1 / PASSO_DO_BOTAO)}>
                 <Icone nome="menos" />
               </button>
-              <button type="button" className="visualizador-zoom" title="Tamanho da tela (0)" onClick={zerar}>
+              <button type="button" className="visualizador-zoom" title="Tamanho da tela (0)"
+                aria-label={`${porcentagemDoZoom(zoom)}, Tamanho da tela (0)`} onClick={zerar}>
                 {porcentagemDoZoom(zoom)}
               </button>
               <button type="button" className="botao-icone" title="Aumentar (+)" aria-label="Aumentar (+)"

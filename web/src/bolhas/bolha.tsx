@@ -2,7 +2,7 @@
 // permissions and grouping and carries the actions out.
 import { memo } from "react";
 import { Icone, MarcasDeEntrega } from "../componentes";
-import { horaCurta, textoDoEvento, type EstadoDeEntrega } from "../formatos";
+import { horaCurta, nomeDaMensagem, previaDaMensagem, textoDoEvento, type EstadoDeEntrega } from "../formatos";
 import { useGeral } from "../estado/geral";
 import { avisar } from "../estado/avisos";
 import type { Mensagem, MidiaLocal } from "../nativo";
@@ -56,13 +56,15 @@ export interface PropsDaBolha {
   irPara: (id: number) => void;
   abrirMidia: (m: Mensagem, anexo: string) => void;
   aoBotao?: ((m: Mensagem, botao: BotaoDeNegocio) => void) | null;
+  // The one row that Tab reaches in the list; arrow keys move between rows (the list handles them).
+  focavel?: boolean;
 }
 
 function LinhaDoSistema({ mensagem, eu }: { mensagem: Mensagem; eu: string }) {
   const texto = textoDoEvento(mensagem.content, eu);
   const icone = iconeDoSistema(texto);
   return (
-    <div className="linha-sistema">
+    <div className="linha-sistema" role="listitem">
       <span>
         {icone && <Icone nome={icone} tamanho={13} />}
         {texto}
@@ -192,7 +194,21 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
   };
 
   return (
-    <div className={classesDaLinha(d, p.inicio, p.destaque)} data-id={d.temId ? m.id : undefined}>
+    <div
+      className={classesDaLinha(d, p.inicio, p.destaque)}
+      data-id={d.temId ? m.id : undefined}
+      data-chave={chave}
+      role="listitem"
+      tabIndex={p.focavel ? 0 : -1}
+      aria-label={nomeDaMensagem({
+        minha: d.minha,
+        remetente: m.senderName,
+        texto: previaDaMensagem(m, p.eu),
+        hora: horaCurta(m.createdAt),
+        entrega: d.minha && !d.apagada ? p.status : null,
+        editada: !!m.editedAt && !d.apagada,
+      })}
+    >
       <div className={classesDaBolha(m, d)}>
         {nome && (
           <div className="bolha-nome" style={{ color: nome.cor }}>

@@ -20,7 +20,9 @@ export function Avatar({ nome, url, tamanho = 46, online = false, grupo = false 
   const ponto = Math.max(10, Math.round(tamanho * 0.26));
 
   return (
+    // Decoration: the name is always written beside it (or names the button that holds it).
     <span
+      aria-hidden="true"
       className="avatar"
       style={{ width: tamanho, height: tamanho, background: corDoAvatar(limpo), fontSize: Math.round(tamanho * 0.38) }}
     >

@@ -10,7 +10,8 @@ function UmAviso({ aviso }: { aviso: Aviso }) {
       <span className="aviso-icone">
         <Icone nome={ICONE[aviso.tom]} tamanho={17} traco={2} />
       </span>
-      <span className="aviso-texto">{aviso.texto}</span>
+      {/* A paragraph, not a span: a span laid out as a flex item gives the status region no child to speak. */}
+      <p className="aviso-texto">{aviso.texto}</p>
       {aviso.acao && (
         <button
           type="button"

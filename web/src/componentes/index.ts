@@ -5,3 +5,4 @@ export { Modal, type PropsDoModal } from "./modal";
 export { MarcasDeEntrega } from "./marcas";
 export { Girando } from "./girando";
 export { Aurora } from "./aurora";
+export { focaveis, useFocoDoDialogo } from "./foco";

@@ -1,8 +1,10 @@
 // `modal`: the dialog frame. A blurred backdrop over the whole window holding a glass box with a title and a
-// close button; Escape or a press on the backdrop closes it. Only the topmost open frame answers Escape.
+// close button; Escape or a press on the backdrop closes it. Only the topmost open frame answers Escape. It takes
+// the keyboard focus while open and gives it back on closing.
 import { useEffect, useId, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { Icone } from "./icones";
+import { useFocoDoDialogo } from "./foco";
 import "./componentes.css";
 
 const pilha: symbol[] = [];
@@ -13,12 +15,16 @@ export interface PropsDoModal {
   largura?: number;
   classe?: string;
   children?: ReactNode;
+  // Where the focus goes on closing when the element that had it before is gone.
+  focoAoFechar?: () => HTMLElement | null | undefined;
 }
 
-export function Modal({ titulo, fechar, largura = 460, classe, children }: PropsDoModal) {
+export function Modal({ titulo, fechar, largura = 460, classe, children, focoAoFechar }: PropsDoModal) {
   const fecharAtual = useRef(fechar);
   fecharAtual.current = fechar;
   const idDoTitulo = useId();
+  const caixa = useRef<HTMLDivElement>(null);
+  const prenderTab = useFocoDoDialogo(caixa, focoAoFechar);
 
   useEffect(() => {
     const eu = Symbol("modal");
@@ -44,7 +50,10 @@ export function Modal({ titulo, fechar, largura = 460, classe, children }: Props
       }}
     >
       <div
+        ref={caixa}
         className={`modal vidro${classe ? ` ${classe}` : ""}`}
+        tabIndex={-1}
+        onKeyDown={prenderTab}
         role="dialog"
         aria-modal="true"
         aria-labelledby={idDoTitulo}

@@ -33,6 +33,7 @@ type Popup = "emoji" | "figurinhas" | "opcoes" | null;
 export function Compositor(p: PropsDoCompositor) {
   const [c] = useState(() => new ControleDoCompositor());
   const area = useRef<HTMLTextAreaElement>(null);
+  const gatilhoDosEmojis = useRef<HTMLButtonElement>(null);
   const [texto, setTexto] = useState("");
   const [popup, setPopup] = useState<Popup>(null);
   const [agora, setAgora] = useState(() => Date.now());
@@ -111,6 +112,7 @@ export function Compositor(p: PropsDoCompositor) {
     el?.focus();
   };
   const teclas = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (e.key === "Escape" && popup) return; // the popup closes first
     if (e.key === "Enter" && !e.shiftKey && !e.nativeEvent.isComposing) {
       e.preventDefault();
       mandar(null);
@@ -120,13 +122,22 @@ export function Compositor(p: PropsDoCompositor) {
     }
   };
   const alternar = (qual: Exclude<Popup, null>) => setPopup((atual) => (atual === qual ? null : qual));
+  // Esc closes an open popup before anything else: the conversation behind stays open.
+  const fecharComEsc = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (e.key !== "Escape" || !popup) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const voltar = popup === "emoji" && e.currentTarget.querySelector(".emoji-painel")?.contains(e.target as Node);
+    setPopup(null);
+    if (voltar) gatilhoDosEmojis.current?.focus();
+  };
 
   const vazio = !texto.trim();
   const excesso = emExcesso(texto);
   const contexto = p.editando ?? p.resposta;
 
   return (
-    <div className={`compositor${excesso ? " excesso" : ""}`}>
+    <div className={`compositor${excesso ? " excesso" : ""}`} onKeyDown={fecharComEsc}>
       {contexto && (
         <div className="compositor-contexto" style={{ color: p.editando ? "var(--acento)" : corDoNome(contexto.senderId) }}>
           <Icone nome={p.editando ? "editar" : "responder"} tamanho={18} />
@@ -140,15 +151,6 @@ export function Compositor(p: PropsDoCompositor) {
         </div>
       )}
 
-      {popup === "emoji" && (
-        <div className="emoji-painel vidro" onMouseLeave={() => setPopup(null)}>
-          {paletaDeEmojis.map((e) => (
-            <button type="button" key={e} onClick={() => inserirEmoji(e)}>
-              {e}
-            </button>
-          ))}
-        </div>
-      )}
       {popup === "figurinhas" && p.figurinha && (
         <PainelDeFigurinhas
           fechar={() => setPopup(null)}
@@ -179,9 +181,26 @@ export function Compositor(p: PropsDoCompositor) {
             <Icone nome="mais" />
           </button>
         )}
-        <button type="button" className={`botao-icone${popup === "emoji" ? " ligado" : ""}`} title="Emojis" onClick={() => alternar("emoji")}>
+        <button ref={gatilhoDosEmojis} type="button" className={`botao-icone${popup === "emoji" ? " ligado" : ""}`} title="Emojis"
+          aria-expanded={popup === "emoji"} onClick={() => alternar("emoji")}>
           <Icone nome="emoji" />
         </button>
+        {/* Right after its trigger, so that Tab goes from "Emojis" into the palette. */}
+        {popup === "emoji" && (
+          <div className="emoji-painel vidro" role="group" aria-label="Emojis" onMouseLeave={() => setPopup(null)}
+            onBlur={(e) => {
+              const para = e.relatedTarget as Node | null;
+              // Inserting an emoji gives the focus to the text area and keeps the palette open.
+              const fora = para && !e.currentTarget.contains(para) && para !== gatilhoDosEmojis.current && para !== area.current;
+              if (fora) setPopup(null);
+            }}>
+            {paletaDeEmojis.map((e) => (
+              <button type="button" key={e} onClick={() => inserirEmoji(e)}>
+                {e}
+              </button>
+            ))}
+          </div>
+        )}
         {p.figurinha && !editando && (
           <button
             type="button"

@@ -7,3 +7,4 @@ export * from "./cores";
 export * from "./datas";
 export * from "./textos";
 export * from "./teclas";
+export * from "./leitura";

@@ -22,7 +22,7 @@ function Secao({ titulo, children }: { titulo: string; children: ReactNode }) {
   );
 }
 
-export function Ajustes({ fechar }: { fechar: () => void }) {
+export function Ajustes({ fechar, focoAoFechar }: { fechar: () => void; focoAoFechar?: () => HTMLElement | null | undefined }) {
   const eu = useGeral((e) => e.eu);
   const estado = useAjustes((e) => e);
   useEffect(() => {
@@ -30,7 +30,7 @@ export function Ajustes({ fechar }: { fechar: () => void }) {
   }, []);
 
   return (
-    <Modal titulo="Configurações" fechar={fechar} largura={540} classe="ajustes">
+    <Modal titulo="Configurações" fechar={fechar} largura={540} classe="ajustes" focoAoFechar={focoAoFechar}>
       <div className="ajustes-rolagem">
         <section className="ajustes-perfil">
           <Avatar nome={eu?.name} url={eu?.avatarUrl} tamanho={64} />

@@ -1,5 +1,6 @@
-// `linhaDeAjuste`: a settings row with an icon, a bold title over its explanation, and a switch.
-import type { ReactNode } from "react";
+// `linhaDeAjuste`: a settings row with an icon, a bold title over its explanation, and a switch. The title names
+// the control and the explanation describes it, so that a screen reader reads them apart.
+import { useId, type ReactNode } from "react";
 import { Icone, type NomeDoIcone } from "../../componentes";
 
 export interface PropsDaLinha {
@@ -12,15 +13,16 @@ export interface PropsDaLinha {
 }
 
 export function LinhaDeAjuste({ icone, titulo, explicacao, ligada, desativada = false, mudar }: PropsDaLinha) {
+  const id = useId();
   return (
     <label className={`ajuste${desativada ? " desativado" : ""}`}>
       <span className="ajuste-icone"><Icone nome={icone} tamanho={18} /></span>
       <span className="ajuste-textos">
-        <strong>{titulo}</strong>
-        <span>{explicacao}</span>
+        <strong id={`${id}-t`}>{titulo}</strong>
+        <span id={`${id}-e`}>{explicacao}</span>
       </span>
-      <input type="checkbox" className="chave" checked={ligada} disabled={desativada}
-        onChange={(e) => mudar(e.currentTarget.checked)} />
+      <input type="checkbox" role="switch" className="chave" checked={ligada} disabled={desativada}
+        aria-labelledby={`${id}-t`} aria-describedby={`${id}-e`} onChange={(e) => mudar(e.currentTarget.checked)} />
     </label>
   );
 }
@@ -35,13 +37,14 @@ export function BotaoDeAjuste({ icone, titulo, explicacao, desativado = false, c
   fazer: () => void;
   fim?: ReactNode;
 }) {
+  const id = useId();
   return (
     <button type="button" className={`ajuste ajuste-botao${classe ? ` ${classe}` : ""}${desativado ? " desativado" : ""}`}
-      disabled={desativado} onClick={fazer}>
+      disabled={desativado} onClick={fazer} aria-labelledby={`${id}-t`} aria-describedby={`${id}-e`}>
       <span className="ajuste-icone"><Icone nome={icone} tamanho={18} /></span>
       <span className="ajuste-textos">
-        <strong>{titulo}</strong>
-        <span>{explicacao}</span>
+        <strong id={`${id}-t`}>{titulo}</strong>
+        <span id={`${id}-e`}>{explicacao}</span>
       </span>
       {fim}
     </button>

@@ -37,7 +37,8 @@ export function BlocoDePrivacidade() {
               <span>{pergunta}</span>
               <span className="privacidade-excecoes">
                 {botoesDeExcecao(regra).map(({ lado, rotulo }) => (
-                  <button key={lado} type="button" className="privacidade-excecao" onClick={() => setEditor({ campo, lado })}>
+                  <button key={lado} type="button" className="privacidade-excecao" aria-label={`${titulo}: ${rotulo}`}
+                    onClick={() => setEditor({ campo, lado })}>
                     {rotulo}
                   </button>
                 ))}
@@ -102,6 +103,7 @@ function ExcecoesDePrivacidade({ campo, lado, inicial, fechar }: {
   return (
     <Modal titulo={tituloDoLado(lado)} fechar={fechar} largura={440} classe="excecoes">
       <input ref={campoDeBusca} className="excecoes-busca" value={texto} placeholder="Procurar pessoa para incluir"
+        aria-label="Procurar pessoa para incluir"
         onChange={(e) => digitar(e.currentTarget.value)} />
       <div className="excecoes-lista">
         {ofertas.map((u) => (

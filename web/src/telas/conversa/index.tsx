@@ -30,6 +30,8 @@ import { Visualizador } from "../../anexos/visualizador";
 import { Bolha } from "../../bolhas/bolha";
 import type { NomeDaAcao } from "../../bolhas/regras";
 import { Topo } from "./topo";
+import { useAnuncioDeChegada } from "./anuncio";
+import { useFocoDasMensagens } from "./focoDasMensagens";
 import { alternarReacao, apagarMensagem, editarMensagem, paginaAnterior, primeiraPagina } from "./acoes";
 import {
   ancoraDeNaoLidas,
@@ -209,6 +211,8 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
       return;
     }
     linha.scrollIntoView({ behavior: "smooth", block: "center" });
+    // After whatever closes on the way (the viewer gives the focus back first).
+    requestAnimationFrame(() => (linha as HTMLElement).focus({ preventScroll: true }));
     setDestaque(alvo);
     if (temporizadorDoDestaque.current) clearTimeout(temporizadorDoDestaque.current);
     temporizadorDoDestaque.current = setTimeout(() => setDestaque(null), 1600);
@@ -309,6 +313,9 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   };
 
   const rows = useMemo(() => linhas(mensagens, ancora.current, eu), [mensagens, eu]);
+  const chaves = useMemo(() => rows.filter((r) => r.m.type !== "SYSTEM").map((r) => String(r.m.key ?? "")), [rows]);
+  const teclado = useFocoDasMensagens(chaves);
+  const anuncio = useAnuncioDeChegada(mensagens, eu);
   const agora = Date.now();
   const outrosDigitando = Object.keys(digitando ?? {}).some((u) => u !== eu);
   const aviso = avisoNoLugarDoCompositor(c, p);
@@ -335,7 +342,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     >
       <Topo conversa={c} p={p} eu={eu} painelAberto={painelAberto} alternarPainel={alternarPainel} />
 
-      <div className="mensagens" ref={lista} onScroll={rolar}>
+      <div className="mensagens" ref={lista} onScroll={rolar} role="list" onKeyDown={teclado.aoTeclar} onFocus={teclado.aoFocar}>
         {inicioAlcancado ? (
           <div className="nota-inicio">
             <Icone nome="cadeado" tamanho={14} /> As mensagens ficam guardadas nos seus aparelhos. O servidor só repassa.
@@ -379,6 +386,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
                 irPara={irParaMensagem}
                 abrirMidia={abrirMidia}
                 aoBotao={responderComBotao}
+                focavel={String(m.key ?? "") === teclado.tabulavel}
               />
             </div>
           );
@@ -392,6 +400,10 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
             </div>
           </div>
         )}
+      </div>
+
+      <div className="so-leitor" aria-live="polite">
+        {anuncio && <p key={anuncio.vez}>{anuncio.texto}</p>}
       </div>
 
       {!noFim && (

@@ -5,7 +5,7 @@ import { Icone } from "../../componentes/icones";
 import { MarcasDeEntrega } from "../../componentes/marcas";
 import { useGeral } from "../../estado/geral";
 import type { Conversa } from "../../nativo";
-import { horaNaLista } from "../../formatos";
+import { horaNaLista, nomeDaLinhaDaConversa } from "../../formatos";
 import { atrasoDaEntrada, instanteDaLinha, rotuloDoContador, segundaLinha } from "./lista.logica";
 
 export interface PropsDaLinha {
@@ -23,49 +23,66 @@ export const LinhaDaConversa = memo(function LinhaDaConversa({ conversa: c, posi
   const comNaoLidas = naoLidas || !!c.markedUnread;
   const linha = segundaLinha(c, { digitando, aberta: ativa ? c.id : null, eu });
 
+  const hora = horaNaLista(instanteDaLinha(c));
+  // One sentence for a screen reader instead of the row's pieces run together.
+  const nome = nomeDaLinhaDaConversa({
+    titulo: c.title || "Conversa",
+    hora,
+    tipo: linha.tipo,
+    texto: linha.texto,
+    entrega: linha.tipo === "previa" ? linha.entrega : null,
+    naoLidas: c.unreadCount,
+    marcadaNaoLida: !!c.markedUnread,
+    silenciada: !!c.isMuted,
+    fixada: !!c.isPinned,
+  });
   const classes = ["linha-da-lista", ativa && "ativo", comNaoLidas && "com-nao-lidas"].filter(Boolean).join(" ");
   return (
-    <button
-      type="button"
-      className={classes}
-      style={{ animationDelay: `${atrasoDaEntrada(posicao)}ms` }}
-      onClick={() => abrir(c.id)}
-      aria-current={ativa ? "true" : undefined}
-    >
-      {c.isSaved ? (
-        <span className="linha-salvo">
-          <Icone nome="salvo" tamanho={22} />
+    <div role="listitem">
+      <button
+        type="button"
+        className={classes}
+        style={{ animationDelay: `${atrasoDaEntrada(posicao)}ms` }}
+        onClick={() => abrir(c.id)}
+        data-conversa={c.id}
+        aria-label={nome}
+        aria-current={ativa ? "true" : undefined}
+      >
+        {c.isSaved ? (
+          <span className="linha-salvo">
+            <Icone nome="salvo" tamanho={22} />
+          </span>
+        ) : (
+          <Avatar nome={c.title} url={c.avatarUrl} tamanho={46} online={online} grupo={c.type !== "DIRECT" && !c.avatarUrl} />
+        )}
+        <span className="linha-corpo">
+          <span className="linha-topo">
+            <span className="linha-titulo">{c.title || "Conversa"}</span>
+            <span className="linha-hora">{hora}</span>
+          </span>
+          <span className="linha-baixo">
+            {linha.tipo === "digitando" ? (
+              <span className="linha-previa linha-digitando">{linha.texto}</span>
+            ) : linha.tipo === "rascunho" ? (
+              <span className="linha-previa">
+                <span className="linha-rascunho">Rascunho:</span> {linha.texto}
+              </span>
+            ) : (
+              <span className="linha-previa">
+                {linha.entrega && <MarcasDeEntrega estado={linha.entrega} />}
+                {linha.texto}
+              </span>
+            )}
+            {c.isMuted && <Icone nome="mudo" tamanho={15} classe="linha-sinal" />}
+            {c.isPinned && <Icone nome="fixar" tamanho={15} classe="linha-sinal" />}
+            {naoLidas ? (
+              <span className="linha-contador">{rotuloDoContador(c.unreadCount)}</span>
+            ) : c.markedUnread ? (
+              <span className="linha-ponto" title="Marcada como não lida" />
+            ) : null}
+          </span>
         </span>
-      ) : (
-        <Avatar nome={c.title} url={c.avatarUrl} tamanho={46} online={online} grupo={c.type !== "DIRECT" && !c.avatarUrl} />
-      )}
-      <span className="linha-corpo">
-        <span className="linha-topo">
-          <span className="linha-titulo">{c.title || "Conversa"}</span>
-          <span className="linha-hora">{horaNaLista(instanteDaLinha(c))}</span>
-        </span>
-        <span className="linha-baixo">
-          {linha.tipo === "digitando" ? (
-            <span className="linha-previa linha-digitando">{linha.texto}</span>
-          ) : linha.tipo === "rascunho" ? (
-            <span className="linha-previa">
-              <span className="linha-rascunho">Rascunho:</span> {linha.texto}
-            </span>
-          ) : (
-            <span className="linha-previa">
-              {linha.entrega && <MarcasDeEntrega estado={linha.entrega} />}
-              {linha.texto}
-            </span>
-          )}
-          {c.isMuted && <Icone nome="mudo" tamanho={15} classe="linha-sinal" />}
-          {c.isPinned && <Icone nome="fixar" tamanho={15} classe="linha-sinal" />}
-          {naoLidas ? (
-            <span className="linha-contador">{rotuloDoContador(c.unreadCount)}</span>
-          ) : c.markedUnread ? (
-            <span className="linha-ponto" title="Marcada como não lida" />
-          ) : null}
-        </span>
-      </span>
-    </button>
+      </button>
+    </div>
   );
 });

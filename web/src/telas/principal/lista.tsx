@@ -149,6 +149,7 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
           ref={refBusca}
           type="text"
           placeholder="Buscar conversa"
+          aria-label="Buscar conversa"
           spellCheck={false}
           autoComplete="off"
           value={busca}
@@ -190,7 +191,7 @@ export function Lista({ conversas, arquivadas, alternarArquivadas, abrir, nova, 
 
       <FaixaDoHistorico />
 
-      <div className="lista-rolagem">
+      <div className="lista-rolagem" role="list" aria-label={arquivadas ? "Arquivadas" : "Conversas"}>
         {linhaArquivadas && (
           <button type="button" className="linha-da-lista linha-arquivadas" onClick={alternarArquivadas}>
             <span className="linha-arquivo">

@@ -14,9 +14,10 @@ import { criarBuscaDeUsuarios, type EstadoDaBusca } from "./buscaDeUsuarios";
 export interface PropsDaNovaConversa {
   fechar: () => void;
   abrir: (id: string) => void;
+  focoAoFechar?: () => HTMLElement | null | undefined;
 }
 
-export function NovaConversa({ fechar, abrir }: PropsDaNovaConversa) {
+export function NovaConversa({ fechar, abrir, focoAoFechar }: PropsDaNovaConversa) {
   const [texto, setTexto] = useState("");
   const [estado, setEstado] = useState<EstadoDaBusca | null>(null);
   const [escolhido, setEscolhido] = useState<string | null>(null);
@@ -50,7 +51,7 @@ export function NovaConversa({ fechar, abrir }: PropsDaNovaConversa) {
   };
 
   return (
-    <Modal titulo="Nova conversa" fechar={fechar} classe="nova-conversa">
+    <Modal titulo="Nova conversa" fechar={fechar} classe="nova-conversa" focoAoFechar={focoAoFechar}>
       <label className="nc-busca">
         <Icone nome="busca" tamanho={17} />
         <input
@@ -59,6 +60,7 @@ export function NovaConversa({ fechar, abrir }: PropsDaNovaConversa) {
           spellCheck={false}
           autoComplete="off"
           placeholder="Nome, @usuário, e-mail ou telefone"
+          aria-label="Nome, @usuário, e-mail ou telefone"
           value={texto}
           onChange={(ev) => {
             setTexto(ev.target.value);

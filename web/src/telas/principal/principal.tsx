@@ -51,6 +51,16 @@ export function Principal() {
 
   useEffect(() => cargasIniciais(), []);
 
+  // Where the keyboard user goes on: the open conversation's composer, else the list's search field.
+  const ondeContinua = useCallback(
+    () => document.querySelector<HTMLElement>(".compositor-texto") ?? refBusca.current,
+    [],
+  );
+  // Signing in (or starting signed in) leaves the focus on the page itself: put it in the list.
+  useEffect(() => {
+    if (!document.activeElement || document.activeElement === document.body) ondeContinua()?.focus();
+  }, [ondeContinua]);
+
   const atual = useMemo(() => (aberta ? conversas.find((c) => c.id === aberta) ?? null : null), [conversas, aberta]);
   const naoLidas = useMemo(() => contarNaoLidas(conversas), [conversas]);
   const painelVisivel = painel && !!atual;
@@ -106,9 +116,16 @@ export function Principal() {
         case "fecharPainel":
           setPainel(false);
           break;
-        case "fecharConversa":
+        case "fecharConversa": {
+          // The focus goes to the closed conversation's row once the view has gone.
+          const id = s.aberta;
           estadoGeral.set({ aberta: null });
+          requestAnimationFrame(() => {
+            const linha = document.querySelector<HTMLElement>(`[data-conversa="${CSS.escape(id ?? "")}"]`);
+            (linha ?? refBusca.current)?.focus();
+          });
           break;
+        }
       }
     };
     window.addEventListener("keydown", tecla);
@@ -146,8 +163,8 @@ export function Principal() {
           <Painel conversa={atual!} fechar={() => setPainel(false)} />
         </aside>
       )}
-      {novaAberta && <NovaConversa fechar={() => setNovaAberta(false)} abrir={abrir} />}
-      {ajustesAbertos && <Ajustes fechar={() => setAjustesAbertos(false)} />}
+      {novaAberta && <NovaConversa fechar={() => setNovaAberta(false)} abrir={abrir} focoAoFechar={ondeContinua} />}
+      {ajustesAbertos && <Ajustes fechar={() => setAjustesAbertos(false)} focoAoFechar={ondeContinua} />}
     </div>
   );
 }

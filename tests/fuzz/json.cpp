@@ -1,0 +1,21 @@
+// The guarded JSON parser on any bytes: it answers a value or a text, never throws or overflows, and what
+// it accepts serialises and parses back to the same value.
+#include <cstdint>
+#include <cstdlib>
+
+#include "lib/json.h"
+
+using namespace quorla;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
+  std::string_view texto(reinterpret_cast<const char*>(dados), tamanho);
+  ChavesRepetidas repetidas;
+  auto v = ler_json(texto, &repetidas);
+  if (!v) {
+    if (v.erro().empty()) std::abort();
+    return 0;
+  }
+  auto de_novo = ler_json(escrever_json(*v));
+  if (!de_novo || *de_novo != *v) std::abort();
+  return 0;
+}

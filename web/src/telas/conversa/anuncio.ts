@@ -1,0 +1,39 @@
+// The polite announcement of a message that someone else sends while the conversation is open. The messages
+// already there when it opens (its first load) are not announced; in a conversation that opened empty, a first
+// message counts when it was written after the opening.
+import { useEffect, useRef, useState } from "react";
+import { horaCurta, nomeDaMensagem, previaDaMensagem } from "../../formatos";
+import type { Mensagem } from "../../nativo";
+
+export interface Anuncio {
+  vez: number;
+  texto: string;
+}
+
+const chaveDe = (m: Mensagem) => String(m.key ?? m.id ?? "");
+
+export function ultimaDeOutros(mensagens: readonly Mensagem[], eu: string): Mensagem | null {
+  for (let i = mensagens.length - 1; i >= 0; i--) {
+    const m = mensagens[i];
+    if (m.senderId !== eu && m.type !== "SYSTEM" && !m.deleted) return m;
+  }
+  return null;
+}
+
+export function useAnuncioDeChegada(mensagens: readonly Mensagem[], eu: string): Anuncio | null {
+  const abertaEm = useRef(Date.now());
+  const vista = useRef<string | null | undefined>(undefined); // undefined: nothing loaded yet
+  const [anuncio, setAnuncio] = useState<Anuncio | null>(null);
+  useEffect(() => {
+    if (vista.current === undefined && !mensagens.length) return;
+    const m = ultimaDeOutros(mensagens, eu);
+    const chave = m ? chaveDe(m) : null;
+    const primeira = vista.current === undefined;
+    if (chave === vista.current) return;
+    vista.current = chave;
+    if (!m || (primeira && !(Date.parse(String(m.createdAt)) >= abertaEm.current))) return;
+    const texto = nomeDaMensagem({ minha: false, remetente: m.senderName, texto: previaDaMensagem(m, eu), hora: horaCurta(m.createdAt) });
+    setAnuncio((a) => ({ vez: (a?.vez ?? 0) + 1, texto }));
+  }, [mensagens, eu]);
+  return anuncio;
+}
