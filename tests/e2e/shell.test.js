@@ -52,11 +52,17 @@ test("JSON answers keep the member order the commands write", async () => {
     updatedAt: "2026-01-02T10:00:00.000Z", type: "TEXT", senderId: "outro", sender: { name: "Outro", id: "outro" },
     publicId: "P1", id: 1, createdAt: "2026-01-02T10:00:00.000Z", conversationId: "c1", content: "oi",
   };
-  const r = (await app.chamar("ingerir", { msgs: [mensagem], eu: "eu", aberta: null, fonte: "sync" })).ok;
+  assert.deepEqual(await app.chamar("gravar_conversas", { lista: [{ id: "c1", type: "DIRECT", title: "Outro" }] }), { ok: null });
+  const resposta = await app.chamar("ingerir", { msgs: [mensagem], eu: "eu", aberta: null, fonte: "socket" });
+  assert.equal(resposta.erro, undefined);
+  const r = resposta.ok;
   assert.deepEqual(Object.keys(r), ["conversas", "entregar", "faltando", "novas"]);
-  const chaves = Object.keys(r.novas[0]);
-  assert.deepEqual(chaves, [...chaves].sort());
-  assert.deepEqual(Object.keys(r.novas[0].sender), ["id", "name"]);
+  const [guardada] = (await app.chamar("mensagens", { conversa: "c1", antesDe: null, limite: null })).ok;
+  for (const m of [r.novas[0], guardada]) {
+    const chaves = Object.keys(m);
+    assert.ok(chaves.length > 10);
+    assert.deepEqual(chaves, [...chaves].sort());
+  }
 });
 
 test("an asynchronous command is answered after a later synchronous one", async () => {
