@@ -1,16 +1,29 @@
 // importar_historico of a large phone-history package served from loopback, phase by phase, against a
 // baseline of the same bytes decrypted and inflated plus the same rows inserted with prepared statements in
-// one transaction.
+// one transaction; then the peak memory of an import, each case in a process of its own (median of three
+// runs): the same package, a package of zeros that inflates past the 2 GiB cap, and one holding a 512 MiB
+// run of one letter.
 //   bench_importar_historico [mensagens (padrão 200000)] [conversas (padrão 500)]
+//   bench_importar_historico --pico normal|zeros|texto_longo [mensagens] [conversas]   (one measurement)
+//
+// Peak above the resident memory before the call, median of 3 processes, 50000 messages in 200 conversations,
+// on a shared machine (2026-12-16), with the inflate buffer grown by doubling and the whole text parsed from
+// memory (before) and with the stream measured through a window, then parsed as it inflates (after):
+//   normal       package 1.28 MiB, imported          before +192 MiB   after +156 MiB
+//   zeros        package 2.03 MiB, 2049 MiB, refused  before +2082 MiB  after +7 MiB
+//   texto_longo  package 0.51 MiB, one 512 MiB text   before +2108 MiB  after +1539 MiB (the parser's own
+//                growing buffer for that text and the document's copy of it)
 #include <sodium.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apoio/app_de_teste.h"
@@ -171,9 +184,87 @@ double linha_de_base(const std::string& pacote, const testes::ChaveDeTeste& chav
   return ms_desde(inicio);
 }
 
+// The gzip stream of `prefixo` + `bloco` x `vezes` + `sufixo`, without deflating every repetition: each
+// part ends in a full flush, so a block compresses to the same bytes every time and is copied; the final
+// empty block and the trailer (CRC and size of the whole) are written by hand.
+std::string gzip_repetido(std::string_view prefixo, std::string_view bloco, size_t vezes, std::string_view sufixo) {
+  z_stream z{};
+  exigir(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) == Z_OK, "deflateInit2");
+  auto comprimir = [&](std::string_view d) {
+    std::string saida;
+    char buf[1 << 16];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(d.data()));
+    z.avail_in = uInt(d.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      exigir(deflate(&z, Z_FULL_FLUSH) != Z_STREAM_ERROR, "deflate");
+      saida.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+    return saida;
+  };
+  std::string gz = comprimir(prefixo);
+  const std::string b = comprimir(bloco);
+  exigir(comprimir(bloco) == b, "bloco repetível");
+  for (size_t i = 0; i < vezes; ++i) gz += b;
+  gz += comprimir(sufixo);
+  deflateEnd(&z);
+  gz += std::string("\x01\x00\x00\xff\xff", 5);  // the last block: stored, empty
+  auto crc_de = [](std::string_view d) { return crc32(0, reinterpret_cast<const Bytef*>(d.data()), uInt(d.size())); };
+  uLong crc = crc_de(prefixo);
+  const uLong crc_do_bloco = crc_de(bloco);
+  for (size_t i = 0; i < vezes; ++i) crc = crc32_combine(crc, crc_do_bloco, z_off_t(bloco.size()));
+  crc = crc32_combine(crc, crc_de(sufixo), z_off_t(sufixo.size()));
+  const uint64_t tamanho = prefixo.size() + uint64_t(bloco.size()) * vezes + sufixo.size();
+  for (uint64_t v : {uint64_t(crc), tamanho})
+    for (int i = 0; i < 4; ++i) gz += char((v >> (8 * i)) & 0xff);
+  return gz;
+}
+
+// One import in this process: prints the peak of resident memory above what was resident before, in MiB,
+// the package's size and the answer.
+int medir_pico(const std::string& caso, int64_t total, int64_t conversas) {
+  auto chave = testes::chave_aleatoria();
+  std::string pacote;
+  constexpr size_t mib = 1 << 20;
+  if (caso == "normal") {
+    pacote = testes::pacote(documento(total, conversas), chave);
+  } else if (caso == "zeros") {
+    pacote = testes::selar(gzip_repetido("", std::string(mib, '\0'), 2049, ""), chave);
+  } else if (caso == "texto_longo") {
+    pacote = testes::selar(gzip_repetido(R"({"v":1,"app":"quorla","userId":"eu","messages":[],"nota":")",
+                                         std::string(mib, 'a'), 512, "\"}"),
+                           chave);
+  } else {
+    std::fprintf(stderr, "caso desconhecido: %s\n", caso.c_str());
+    return 2;
+  }
+  testes::AppDeTeste app;
+  Estado estado;
+  Contexto ctx{app, estado, Tarefas::compartilhadas()};
+  exigir(testes::chamar(ctx, "banco_abrir", R"({"usuario":"eu"})").ok, "banco_abrir");
+  testes::ServidorHttp servidor;
+  auto resposta = testes::ServidorHttp::Resposta::texto(200, "", "application/octet-stream");
+  resposta.corpo_compartilhado = std::make_shared<const std::string>(pacote);
+  servidor.servir("/pacote", resposta);
+  const size_t tamanho_do_pacote = pacote.size();
+  std::string().swap(pacote);
+
+  long antes = memoria_mib("VmRSS:");
+  zerar_pico();
+  auto r = banco::historico::importar(estado, testes::chave_em_texto(chave), servidor.url("/pacote"), "eu",
+                                      banco::historico::Limites{});
+  long pico = memoria_mib("VmHWM:");
+  std::printf("%ld %.2f %s\n", pico - antes, tamanho_do_pacote / double(mib), r.ok() ? r->json.c_str() : r.erro().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--pico") {
+    return medir_pico(argv[2], argc > 3 ? std::atoll(argv[3]) : 200000, argc > 4 ? std::atoll(argv[4]) : 500);
+  }
   const int64_t total = argc > 1 ? std::atoll(argv[1]) : 200000;
   const int64_t conversas = argc > 2 ? std::atoll(argv[2]) : 500;
 
@@ -237,5 +328,27 @@ int main(int argc, char** argv) {
   std::printf("linha de base: decifrar %.1f ms + descomprimir %.1f ms + inserir %.1f ms = %.1f ms\n", decifrar, inflar,
               inserir, base);
   std::printf("razão importar/linha de base: %.2f (alvo <= 1.5)\n", total_ms / base);
+
+  // Peak memory, each import in a fresh process.
+  std::printf("pico de memória de uma importação (mediana de 3 processos; o texto descompactado de base: %.0f MiB)\n",
+              tamanho_json / double(1 << 20));
+  for (const char* caso : {"normal", "zeros", "texto_longo"}) {
+    std::vector<long> picos;
+    std::string linha;
+    for (int i = 0; i < 3; ++i) {
+      const std::string comando = std::string("'") + argv[0] + "' --pico " + caso + " " + std::to_string(total) + " " +
+                                  std::to_string(conversas);
+      std::FILE* f = ::popen(comando.c_str(), "r");
+      exigir(f != nullptr, "popen");
+      char buf[512] = {};
+      linha = std::fgets(buf, sizeof buf, f) ? buf : "";
+      exigir(::pclose(f) == 0, comando);
+      picos.push_back(std::atol(linha.c_str()));
+    }
+    std::sort(picos.begin(), picos.end());
+    auto espaco = linha.find(' ');
+    std::printf("  %-12s +%6ld MiB  (pacote e resposta: %s", caso, picos[1],
+                espaco == std::string::npos ? "\n" : linha.c_str() + espaco + 1);
+  }
   return 0;
 }

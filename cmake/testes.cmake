@@ -25,7 +25,18 @@ foreach(subsistema ${SUBSISTEMAS})
   endif()
 endforeach()
 
-file(GLOB BENCH_FONTES CONFIGURE_DEPENDS bench/*.cpp)
+if(TARGET testes_plataforma)
+  # A program that installs a new file over itself and restarts, run by the restart test.
+  add_executable(auxiliar_reinicio tests/plataforma/auxiliar/reinicio.cpp)
+  target_link_libraries(auxiliar_reinicio PRIVATE quorla_plataforma)
+  add_dependencies(testes_plataforma auxiliar_reinicio)
+  target_compile_definitions(testes_plataforma PRIVATE QUORLA_AUXILIAR_REINICIO="$<TARGET_FILE:auxiliar_reinicio>")
+endif()
+
+# Benchmarks measure the plain build only.
+if(NOT QUORLA_SANITIZADORES)
+  file(GLOB BENCH_FONTES CONFIGURE_DEPENDS bench/*.cpp)
+endif()
 foreach(fonte ${BENCH_FONTES})
   get_filename_component(nome ${fonte} NAME_WE)
   add_executable(bench_${nome} ${fonte})

@@ -76,7 +76,8 @@ Saida banco_apagar(Aplicativo& app, Estado& estado, const Texto& usuario) {
 
   auto pasta = pasta_de_dados(app);
   if (!pasta) return pasta.falha();
-  apagar_sem_falhar(*pasta / "midia" / banco::sem_extensao_db(*nome), true);
+  // A media write of this account still in flight either finished creating before this or never will.
+  estado.midia.encerrar([&] { apagar_sem_falhar(*pasta / "midia" / banco::sem_extensao_db(*nome), true); });
 
   pasta = pasta_de_dados(app);
   if (!pasta) return pasta.falha();

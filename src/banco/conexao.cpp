@@ -1,5 +1,6 @@
 #include "banco/conexao.h"
 
+#include "lib/expediente.h"
 
 namespace quorla::banco {
 
@@ -137,6 +138,8 @@ Resultado<std::unique_ptr<Conexao>> Conexao::abrir(const std::filesystem::path& 
   }
   auto c = std::make_unique<Conexao>(Chave{}, db);
   if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) return falha(c->erro());
+  // Once the program quits, a running statement is interrupted (its transaction rolls back).
+  sqlite3_progress_handler(db, 1000, [](void*) { return trabalho_cancelado() ? 1 : 0; }, nullptr);
   return c;
 }
 

@@ -108,7 +108,7 @@ Saida importar(Estado& estado, const std::string& chave, const std::string& url,
   // 4-9. Key, layout, decryption, decompression, parse and checks.
   auto k = ler_chave(chave);
   if (!k) return falha(t::chave_invalida);
-  std::string texto;
+  Json doc;
   {
     Resultado<std::string> claro = std::string();
     {
@@ -117,19 +117,19 @@ Saida importar(Estado& estado, const std::string& chave, const std::string& url,
     }
     if (!claro.ok()) return claro.falha();
     std::string().swap(pacote);
-    Cronometro c{campo(med, &Medicoes::descomprimir)};
-    auto inflado = descomprimir(claro.valor(), limites.documento_maximo);
-    if (!inflado.ok()) return inflado.falha();
-    texto = std::move(inflado.valor());
-  }
-  if (med) med->bytes_do_documento = texto.size();
-  Json doc;
-  {
+    // The whole stream is checked (and its size bounded) before anything is parsed; the parser then reads
+    // the text as it is inflated, so the text is never held whole beside the document.
+    Resultado<uint64_t> tamanho = uint64_t(0);
+    {
+      Cronometro c{campo(med, &Medicoes::descomprimir)};
+      tamanho = medir_gzip(claro.valor(), limites.documento_maximo);
+    }
+    if (!tamanho.ok()) return tamanho.falha();
+    if (med) med->bytes_do_documento = *tamanho;
     Cronometro c{campo(med, &Medicoes::interpretar)};
-    auto lido = ler_documento(texto);
+    auto lido = ler_documento_comprimido(claro.valor());
     if (!lido.ok()) return lido.falha();
     doc = std::move(lido.valor());
-    std::string().swap(texto);
   }
 
   // 10-15. Under the lock: the account checks, then one immediate transaction.

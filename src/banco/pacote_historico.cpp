@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <streambuf>
+#include <vector>
 
 #include "banco/historico_textos.h"
 #include "banco/texto_unicode.h"
+#include "lib/expediente.h"
 
 namespace quorla::banco::historico {
 namespace {
@@ -25,22 +28,90 @@ void iniciar_sodium() {
   });
 }
 
-struct Inflador {
-  z_stream z{};
-  bool aberto = false;
-  ~Inflador() {
-    if (aberto) inflateEnd(&z);
+// One gzip stream (its CRC checked by zlib) read out piece by piece.
+class Inflador {
+ public:
+  enum Estado { mais, fim, erro };
+  struct Passo {
+    size_t escritos;
+    Estado estado;
+  };
+
+  explicit Inflador(std::string_view gzip) : restante_(gzip.size()) {
+    aberto_ = inflateInit2(&z_, 16 + MAX_WBITS) == Z_OK;  // gzip wrapper only
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
   }
+  ~Inflador() {
+    if (aberto_) inflateEnd(&z_);
+  }
+  Inflador(const Inflador&) = delete;
+  Inflador& operator=(const Inflador&) = delete;
+
+  bool aberto() const { return aberto_; }
+  size_t restante() const { return restante_; }
+
+  // Fills up to `espaco` bytes of `destino`: `fim` once the stream and its trailer are through.
+  Passo inflar(char* destino, size_t espaco) {
+    size_t escritos = 0;
+    while (escritos < espaco) {
+      // zlib counts in 32-bit units: feed large buffers in slices.
+      const uInt entrada = uInt(std::min<size_t>(restante_, 1u << 30));
+      const uInt saida = uInt(std::min<size_t>(espaco - escritos, 1u << 30));
+      z_.avail_in = entrada;
+      z_.next_out = reinterpret_cast<Bytef*>(destino + escritos);
+      z_.avail_out = saida;
+      const int r = inflate(&z_, Z_NO_FLUSH);
+      restante_ -= entrada - z_.avail_in;
+      escritos += saida - z_.avail_out;
+      if (r == Z_STREAM_END) return {escritos, fim};
+      if (r == Z_BUF_ERROR && z_.avail_out != 0 && restante_ == 0) return {escritos, erro};  // truncated
+      if (r != Z_OK && r != Z_BUF_ERROR) return {escritos, erro};
+    }
+    return {escritos, mais};
+  }
+
+ private:
+  z_stream z_{};
+  bool aberto_ = false;
+  size_t restante_;
+};
+
+constexpr size_t janela = 256 * 1024;
+
+// The inflated text as a stream for the JSON parser, a window at a time.
+class FluxoInflado : public std::streambuf {
+ public:
+  explicit FluxoInflado(std::string_view gzip) : inflador_(gzip), janela_(janela) { falhou_ = !inflador_.aberto(); }
+  bool falhou() const { return falhou_; }
+  bool cancelado() const { return cancelado_; }
+
+ protected:
+  int_type underflow() override {
+    while (!terminou_ && !falhou_) {
+      if (trabalho_cancelado()) {
+        falhou_ = cancelado_ = true;
+        break;
+      }
+      auto passo = inflador_.inflar(janela_.data(), janela_.size());
+      terminou_ = passo.estado == Inflador::fim;
+      falhou_ = passo.estado == Inflador::erro;
+      if (passo.escritos > 0) {
+        setg(janela_.data(), janela_.data(), janela_.data() + passo.escritos);
+        return traits_type::to_int_type(janela_[0]);
+      }
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  Inflador inflador_;
+  std::vector<char> janela_;
+  bool terminou_ = false;
+  bool falhou_ = false;
+  bool cancelado_ = false;
 };
 
 std::string em_mib(uint64_t bytes) { return std::to_string(bytes >> 20); }
-
-// Parses one whole UTF-8 JSON text (nothing after it); none on any fault.
-std::optional<Json> interpretar(std::string_view texto) {
-  auto v = ler_json(texto);
-  if (!v) return std::nullopt;
-  return std::move(*v);
-}
 
 }  // namespace
 
@@ -80,46 +151,60 @@ Resultado<std::string> abrir_pacote(std::string_view pacote, const Chave& chave)
   return claro;
 }
 
-Resultado<std::string> descomprimir(std::string_view gzip, uint64_t maximo) {
-  Inflador inf;
-  if (inflateInit2(&inf.z, 16 + MAX_WBITS) != Z_OK) return falha(t::corrompido);  // gzip wrapper only
-  inf.aberto = true;
-  // Starts at four times the input and grows as needed, never past the cap (plus one byte to detect it).
-  const uint64_t teto = maximo + 1;
-  std::string saida;
-  saida.resize(size_t(std::clamp<uint64_t>(uint64_t(gzip.size()) * 4, 64, teto)));
-  size_t escritos = 0;
-  inf.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
-  size_t restante = gzip.size();
+Resultado<uint64_t> medir_gzip(std::string_view gzip, uint64_t maximo) {
+  Inflador inf(gzip);
+  if (!inf.aberto()) return falha(t::corrompido);
+  std::vector<char> rascunho(janela);
+  uint64_t total = 0;
   for (;;) {
-    if (escritos == saida.size()) {
-      if (saida.size() >= teto) return falha(preencher(t::documento_grande, em_mib(maximo)));
-      saida.resize(size_t(std::min<uint64_t>(uint64_t(saida.size()) * 2, teto)));
-    }
-    // zlib counts in 32-bit units: feed large buffers in slices.
-    uInt entrada = uInt(std::min<size_t>(restante, 1u << 30));
-    uInt espaco = uInt(std::min<size_t>(saida.size() - escritos, 1u << 30));
-    inf.z.avail_in = entrada;
-    inf.z.next_out = reinterpret_cast<Bytef*>(saida.data() + escritos);
-    inf.z.avail_out = espaco;
-    int r = inflate(&inf.z, Z_NO_FLUSH);
-    restante -= entrada - inf.z.avail_in;
-    escritos += espaco - inf.z.avail_out;
-    if (escritos > maximo) return falha(preencher(t::documento_grande, em_mib(maximo)));
-    if (r == Z_STREAM_END) break;
-    if (r == Z_BUF_ERROR && inf.z.avail_out != 0 && restante == 0) return falha(t::corrompido);  // truncated
-    if (r != Z_OK && r != Z_BUF_ERROR) return falha(t::corrompido);
+    if (trabalho_cancelado()) return falha(texto_encerrando);
+    auto passo = inf.inflar(rascunho.data(), rascunho.size());
+    total += passo.escritos;
+    if (total > maximo) return falha(preencher(t::documento_grande, em_mib(maximo)));
+    if (passo.estado == Inflador::fim) break;
+    if (passo.estado == Inflador::erro) return falha(t::corrompido);
   }
   // One gzip stream: bytes after its trailer are not part of any document.
-  if (restante != 0) return falha(t::corrompido);
-  saida.resize(escritos);
-  return saida;
+  if (inf.restante() != 0) return falha(t::corrompido);
+  return total;
+}
+
+Resultado<std::string> descomprimir(std::string_view gzip, uint64_t maximo) {
+  auto tamanho = medir_gzip(gzip, maximo);
+  if (!tamanho) return tamanho.falha();
+  // One byte more than the text, so that the stream's end is read with room left.
+  std::string saida(size_t(*tamanho) + 1, '\0');
+  Inflador inf(gzip);
+  size_t escritos = 0;
+  while (inf.aberto() && escritos < saida.size()) {
+    auto passo = inf.inflar(saida.data() + escritos, saida.size() - escritos);
+    escritos += passo.escritos;
+    if (passo.estado == Inflador::fim && escritos == *tamanho) {
+      saida.resize(escritos);
+      return saida;
+    }
+    if (passo.estado != Inflador::mais) break;
+  }
+  return falha(t::corrompido);
+}
+
+Resultado<Json> ler_documento_comprimido(std::string_view gzip) {
+  FluxoInflado fluxo(gzip);
+  std::istream entrada(&fluxo);
+  auto lido = ler_json(entrada);
+  if (fluxo.cancelado()) return falha(texto_encerrando);
+  if (fluxo.falhou()) return falha(t::corrompido);
+  if (!lido) return falha(t::corrompido);
+  return verificar_documento(std::move(*lido));
 }
 
 Resultado<Json> ler_documento(std::string_view texto) {
-  auto lido = interpretar(texto);
+  auto lido = ler_json(texto);
   if (!lido) return falha(t::corrompido);
-  Json& doc = *lido;
+  return verificar_documento(std::move(*lido));
+}
+
+Resultado<Json> verificar_documento(Json doc) {
   if (!doc.is_object()) return falha(t::formato_desconhecido);
   auto app = doc.find("app");
   if (app == doc.end() || !app->is_string() || app->get_ref<const std::string&>() != "quorla")
@@ -129,7 +214,7 @@ Resultado<Json> ler_documento(std::string_view texto) {
   if (v == doc.end() || !v->is_number_integer() || v->get<int64_t>() != 1) return falha(t::formato_desconhecido);
   auto msgs = doc.find("messages");
   if (msgs == doc.end() || !msgs->is_array()) return falha(t::formato_desconhecido);
-  return std::move(*lido);
+  return doc;
 }
 
 Resultado<Json> abrir_historico(std::string_view pacote, std::string_view chave, const Limites& limites) {
@@ -137,10 +222,9 @@ Resultado<Json> abrir_historico(std::string_view pacote, std::string_view chave,
   if (!k) return falha(t::chave_invalida);
   auto claro = abrir_pacote(pacote, *k);
   if (!claro.ok()) return claro.falha();
-  auto texto = descomprimir(claro.valor(), limites.documento_maximo);
-  if (!texto.ok()) return texto.falha();
-  claro = std::string();  // the plaintext is not needed past this point
-  return ler_documento(texto.valor());
+  auto tamanho = medir_gzip(claro.valor(), limites.documento_maximo);
+  if (!tamanho.ok()) return tamanho.falha();
+  return ler_documento_comprimido(claro.valor());
 }
 
 std::string texto_da_falha_de_download(const http::FalhaHttp& f, const Limites& limites) {

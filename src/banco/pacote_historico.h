@@ -45,11 +45,20 @@ std::optional<Chave> ler_chave(std::string_view chave);
 // abriu com a chave deste computador".
 Resultado<std::string> abrir_pacote(std::string_view pacote, const Chave& chave);
 
-// Inflates one gzip stream (CRC checked, nothing after it) of at most `maximo` bytes of output.
+// Checks one gzip stream whole (CRC, nothing after it) without keeping its output, through a small window:
+// the inflated size, which must be at most `maximo`. Refusing a huge document costs no memory.
+Resultado<uint64_t> medir_gzip(std::string_view gzip, uint64_t maximo);
+
+// Inflates a stream that passes medir_gzip into memory of exactly the inflated size.
 Resultado<std::string> descomprimir(std::string_view gzip, uint64_t maximo);
 
 // Parses the document and checks app, v and messages, in that order.
 Resultado<Json> ler_documento(std::string_view texto);
+// The same, reading the text straight out of a stream that passed medir_gzip, so that the inflated text is
+// never held whole: memory is the parsed document's.
+Resultado<Json> ler_documento_comprimido(std::string_view gzip);
+// The checks alone.
+Resultado<Json> verificar_documento(Json documento);
 
 // Steps after the download: key, layout, decryption, decompression, parse and checks.
 Resultado<Json> abrir_historico(std::string_view pacote, std::string_view chave, const Limites& limites);

@@ -57,10 +57,19 @@ Feito escrever_texto(const fs::path& caminho, const std::string& bytes) {
   return gravar_arquivo_inteiro(caminho, bytes);
 }
 
-// The first free name "base (n).ext" for n = 2..9999, else the name itself (then replaced).
-fs::path nome_livre(const fs::path& pasta, const std::string& nome) {
+// Takes the first free name of "name", "base (n).ext" for n = 2..9999, by creating it exclusively, so two
+// saves of one name never share a file; with all taken, the name itself is replaced.
+Resultado<std::pair<fs::path, Descritor>> tomar_nome_livre(const fs::path& pasta, const std::string& nome) {
+  auto tentar = [](const fs::path& p) -> Resultado<std::optional<std::pair<fs::path, Descritor>>> {
+    auto fd = criar_se_livre(p);
+    if (!fd) return fd.falha();
+    if (!*fd) return std::optional<std::pair<fs::path, Descritor>>();
+    return std::optional<std::pair<fs::path, Descritor>>(std::in_place, p, std::move(**fd));
+  };
   const fs::path direto = pasta / nome;
-  if (!disco::existe(direto)) return direto;
+  auto livre = tentar(direto);
+  if (!livre) return livre.falha();
+  if (*livre) return std::move(**livre);
   std::string base = nome, extensao;
   const auto ponto = nome.rfind('.');
   if (ponto != std::string::npos && ponto != 0) {
@@ -68,10 +77,13 @@ fs::path nome_livre(const fs::path& pasta, const std::string& nome) {
     extensao = "." + nome.substr(ponto + 1);
   }
   for (int n = 2; n <= 9999; ++n) {
-    fs::path candidato = pasta / (base + " (" + std::to_string(n) + ")" + extensao);
-    if (!disco::existe(candidato)) return candidato;
+    livre = tentar(pasta / (base + " (" + std::to_string(n) + ")" + extensao));
+    if (!livre) return livre.falha();
+    if (*livre) return std::move(**livre);
   }
-  return direto;
+  auto fd = abrir_para_gravar(direto);
+  if (!fd) return fd.falha();
+  return std::pair<fs::path, Descritor>(direto, std::move(*fd));
 }
 
 }  // namespace
@@ -106,8 +118,11 @@ Saida salvar_em_downloads(Aplicativo& app, const std::string& url, const std::st
   const fs::path pasta = app.pasta_de_downloads();
   auto bytes = baixar_bytes(url);
   if (!bytes) return bytes.falha();
-  const fs::path caminho = nome_livre(pasta, nome_seguro(nome));
-  auto escrito = escrever_texto(caminho, *bytes);
+  auto livre = tomar_nome_livre(pasta, nome_seguro(nome));
+  if (!livre) return falha(prefixo_gravar + livre.erro());
+  auto& [caminho, arquivo] = *livre;
+  Feito escrito = gravar_tudo(arquivo, *bytes);
+  if (escrito) escrito = arquivo.fechar();
   if (!escrito) return falha(prefixo_gravar + escrito.erro());
   return Resposta(Json(utf8::substituido(caminho.native())));
 }

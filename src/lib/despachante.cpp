@@ -207,7 +207,7 @@ const std::array<Entrada, 47> tabela = {{
     entrada<&k::abrir_arquivo>("abrir_arquivo", T, C<"url">{}, C<"local">{}, C<"nome">{}, C<"id">{}),
     entrada<&k::salvar_em_downloads>("salvar_em_downloads", T, C<"url">{}, C<"nome">{}),
     entrada<&k::salvar_arquivo>("salvar_arquivo", T, C<"url">{}, C<"local">{}, C<"caminho">{}),
-    entrada<&k::mostrar_na_pasta>("mostrar_na_pasta", S, C<"caminho">{}),
+    entrada<&k::mostrar_na_pasta>("mostrar_na_pasta", T, C<"caminho">{}),
 }};
 
 constexpr size_t menor_nome = 4;
@@ -225,15 +225,23 @@ const Entrada* procurar(std::string_view nome) {
 bool despachar_comando(Contexto& ctx, std::string_view nome, Argumentos argumentos, Responder responder) {
   const Entrada* e = procurar(nome);
   if (e == nullptr) return false;
+  auto presenca = ctx.expediente->entrar();
+  if (!presenca) {
+    responder(falha(texto_encerrando));
+    return true;
+  }
   if (e->execucao == Execucao::sincrona) {
     Chamada ch{ctx, e->nome, argumentos};
     responder(e->executar(ch));
     return true;
   }
-  // The whole call moves into a detached task; arguments are read there.
-  ctx.tarefas.iniciar([&ctx, e, args = std::move(argumentos), responder = std::move(responder)]() mutable {
+  // The whole call moves into a detached task; arguments are read there. The presence ends after the
+  // answer, so quitting waits for it.
+  ctx.tarefas.iniciar([&ctx, e, args = std::move(argumentos), responder = std::move(responder),
+                       presenca = std::make_shared<Expediente::Presenca>(std::move(*presenca))]() mutable {
     Chamada ch{ctx, e->nome, args};
     responder(e->executar(ch));
+    presenca.reset();
   });
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "lib/corpo_bruto.h"
 #include "lib/estado.h"
+#include "lib/expediente.h"
 #include "lib/resposta.h"
 #include "lib/tarefas.h"
 #include "plataforma/aplicativo.h"
@@ -21,6 +22,7 @@ struct Contexto {
   plataforma::Aplicativo& app;
   Estado& estado;
   Tarefas& tarefas;
+  Expediente* expediente = &Expediente::do_processo();
 };
 
 enum class Execucao { sincrona, tarefa };

@@ -2,12 +2,16 @@
 //
 // Lock discipline: every store command but banco_abrir/banco_apagar holds `banco` for its whole run;
 // `conta` is held only while the id is copied or replaced and no other lock is taken meanwhile.
-// The only nesting is `banco` then the provisional media registry's lock (midia_faxina).
+// Nesting: `banco` then the provisional media registry's lock (midia_faxina); `midia` (shared) then that
+// same registry lock (an intake registering its id). banco_apagar takes `midia` alone, after it has
+// released `banco` and `conta`.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 
@@ -39,6 +43,40 @@ class Trancado {
   T valor_{};
 };
 
+// Account media folders against their erasure. A writer notes the generation before it reads the account;
+// it then creates the folder, or a file in it, only under the shared lock and while the generation is
+// unchanged. banco_apagar, having cleared the account, bumps the generation and removes the folder under
+// the exclusive lock, so whatever a writer of that account created is gone with the folder and nothing is
+// created after it. Data is written through already-open files without the lock.
+class TravaDeMidia {
+ public:
+  uint64_t geracao() {
+    std::shared_lock g(mutex_);
+    return geracao_;
+  }
+
+  // Runs `acao` under the shared lock when the generation is still `geracao`; answers whether it ran.
+  template <class F>
+  bool se_vigente(uint64_t geracao, F&& acao) {
+    std::shared_lock g(mutex_);
+    if (geracao != geracao_) return false;
+    acao();
+    return true;
+  }
+
+  // Ends every writer's leave, then runs `apagar` with no writer inside.
+  template <class F>
+  void encerrar(F&& apagar) {
+    std::unique_lock g(mutex_);
+    ++geracao_;
+    apagar();
+  }
+
+ private:
+  std::shared_mutex mutex_;
+  uint64_t geracao_ = 0;
+};
+
 struct Estado {
   Estado();
   ~Estado();
@@ -47,6 +85,7 @@ struct Estado {
 
   Trancado<std::unique_ptr<banco::Conexao>> banco;
   Trancado<std::optional<std::string>> conta;
+  TravaDeMidia midia;
 
   // A copy of the open account id (held only for the copy).
   std::optional<std::string> conta_aberta() { return *conta.travar(); }

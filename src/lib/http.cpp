@@ -9,6 +9,9 @@
 #include <memory>
 #include <mutex>
 
+#include "lib/arquivo_inteiro.h"
+#include "lib/expediente.h"
+
 namespace quorla::http {
 namespace {
 
@@ -19,9 +22,6 @@ struct FecharCurl {
 };
 struct LiberarLista {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct FecharArquivo {
-  void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using Curl = std::unique_ptr<CURL, FecharCurl>;
 using Lista = std::unique_ptr<curl_slist, LiberarLista>;
@@ -165,6 +165,9 @@ int ao_recomecar_corpo(void* p, curl_off_t deslocamento, int origem) {
   return CURL_SEEKFUNC_OK;
 }
 
+// Called by curl about once a second, and more often while data flows: aborts once the program quits.
+int ao_progresso(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return trabalho_cancelado() ? 1 : 0; }
+
 }  // namespace
 
 const std::string* Resposta::cabecalho(std::string_view nome) const {
@@ -218,6 +221,8 @@ Desfecho<Resposta> executar(const Pedido& pedido, const Receptor& receptor) {
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ao_receber);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ao_progresso);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
   Lista cabecalhos;
   auto acrescentar = [&](const std::string& linha) {
@@ -292,22 +297,19 @@ Desfecho<Resposta> baixar_para_arquivo(const std::string& url, const std::filesy
   Pedido pedido;
   pedido.url = url;
   pedido.limites = limites;
-  std::unique_ptr<std::FILE, FecharArquivo> f;
+  Descritor f;
   Receptor receptor;
   receptor.ao_comecar = [&](const Resposta&, std::optional<uint64_t>) -> Feito {
     // Opened only for a 2xx answer, so a failed request leaves no file behind.
-    f.reset(std::fopen(arquivo.c_str(), "wb"));
-    if (!f) return falha(std::strerror(errno));
+    auto aberto = abrir_para_gravar(arquivo);
+    if (!aberto) return aberto.falha();
+    f = std::move(*aberto);
     return feito();
   };
-  receptor.ao_receber = [&](std::string_view pedaco) -> Feito {
-    if (std::fwrite(pedaco.data(), 1, pedaco.size(), f.get()) != pedaco.size()) return falha(std::strerror(errno));
-    return feito();
-  };
+  receptor.ao_receber = [&](std::string_view pedaco) { return gravar_tudo(f, pedaco); };
   auto r = executar(pedido, receptor);
   if (!r.ok()) return r.falha();
-  if (std::fflush(f.get()) != 0) return FalhaHttp{TipoDeFalha::destino, std::strerror(errno), r->status};
-  if (std::fclose(f.release()) != 0) return FalhaHttp{TipoDeFalha::destino, std::strerror(errno), r->status};
+  if (auto fechado = f.fechar(); !fechado) return FalhaHttp{TipoDeFalha::destino, fechado.erro(), r->status};
   return r;
 }
 

@@ -2,11 +2,15 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "lib/despachante.h"
+#include "lib/encerramento.h"
 #include "lib/eventos.h"
 #include "plataforma/shell.h"
 
@@ -57,8 +61,9 @@ void iniciar_app(int argc, char** argv) {
       .plugin(p::plugins::atualizador())
       .plugin(p::plugins::processo());
 
-  // 2. The shared state, created empty; it lives until the process ends.
-  static Estado estado;
+  // 2. The shared state, created empty; it lives until the process ends (never destroyed, so that nothing
+  // still running at exit can find it gone).
+  static Estado& estado = *std::make_unique<Estado>().release();
   construtor.estado(estado);
 
   // 3-5. The setup hook, the window-event hook and the command dispatcher.
@@ -83,7 +88,14 @@ void iniciar_app(int argc, char** argv) {
   }
 
   // 8. The event loop on the main thread.
-  std::exit((*app)->rodar(ao_evento_do_app));
+  const int codigo = (*app)->rodar(ao_evento_do_app);
+  // Quitting: no new command; the running ones end or are cancelled; then the store is closed. Should one
+  // still run after the grace period, the process ends as it is, tearing nothing down under it.
+  if (!encerrar_trabalho(estado, Expediente::do_processo(), std::chrono::seconds(5))) {
+    std::fflush(nullptr);
+    std::_Exit(codigo);
+  }
+  std::exit(codigo);
 }
 
 }  // namespace quorla

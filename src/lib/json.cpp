@@ -57,20 +57,35 @@ class Leitor : public nlohmann::detail::json_sax_dom_parser<Json> {
   std::vector<std::set<std::string>> abertos_;  // keys seen in each open object
 };
 
-}  // namespace
-
-Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas) {
+// `analisar(leitor)` runs nlohmann's strict SAX parse of the input into the reader.
+template <class Analisar>
+Resultado<Json> ler_json_com(Analisar analisar, ChavesRepetidas* repetidas) {
   Json raiz;
   Leitor leitor(raiz, repetidas);
   try {
-    bool ok = Json::sax_parse(texto.begin(), texto.end(), &leitor, nlohmann::detail::input_format_t::json,
-                              /*strict=*/true);
+    bool ok = analisar(leitor);
     if (leitor.funda()) return falha("JSON aninhado demais (mais de 512 níveis)");
     if (!ok || leitor.is_errored()) return falha("JSON inválido");
   } catch (const Json::exception& e) {
     return falha(e.what());
   }
   return raiz;
+}
+
+}  // namespace
+
+Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas) {
+  return ler_json_com(
+      [&](Leitor& l) {
+        return Json::sax_parse(texto.begin(), texto.end(), &l, nlohmann::detail::input_format_t::json, /*strict=*/true);
+      },
+      repetidas);
+}
+
+Resultado<Json> ler_json(std::istream& fluxo) {
+  return ler_json_com(
+      [&](Leitor& l) { return Json::sax_parse(fluxo, &l, nlohmann::detail::input_format_t::json, /*strict=*/true); },
+      nullptr);
 }
 
 std::string escrever_json(const Json& valor) {

@@ -1,6 +1,7 @@
 // The JSON layer: nlohmann's document type (objects keep sorted keys) and a guarded parser.
 #pragma once
 
+#include <istream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -26,6 +27,9 @@ struct ChavesRepetidas {
 // Parses a whole text as one JSON value. Failures are texts naming the fault. When `repetidas` is given it
 // receives the keys that occur twice (the value still keeps the last of each).
 Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas = nullptr);
+
+// The same for a text read from a stream to its end, so that it never needs to be held whole.
+Resultado<Json> ler_json(std::istream& fluxo);
 
 // Serialises compactly; invalid UTF-8 is replaced rather than thrown on.
 std::string escrever_json(const Json& valor);

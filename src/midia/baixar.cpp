@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
 
 #include "lib/disco.h"
 #include "lib/tarefas.h"
@@ -35,24 +34,25 @@ struct Item {
 };
 
 // Downloads one file when it is missing and a URL is given; failures only leave the file absent.
-void baixar_se_faltar(const std::optional<std::string>& url, const fs::path& alvo) {
+void baixar_se_faltar(const std::optional<std::string>& url, const fs::path& alvo, const Escrita& escrita) {
   if (!url || disco::existe(alvo)) return;
   ReservaDeAlvo reserva(alvo);
   if (disco::existe(alvo)) return;  // another transfer brought it while we waited
-  (void)baixar_para_arquivo(*url, alvo);
+  (void)baixar_para_arquivo(*url, alvo, {}, &escrita);
 }
 
-MidiaLocal baixar_pedido(const Item& item) {
-  baixar_se_faltar(item.thumbnailUrl, item.miniatura);
-  baixar_se_faltar(item.url, item.principal);
+MidiaLocal baixar_pedido(const Item& item, const Escrita& escrita) {
+  baixar_se_faltar(item.thumbnailUrl, item.miniatura, escrita);
+  baixar_se_faltar(item.url, item.principal, escrita);
   return midia_local(item.principal, item.miniatura);
 }
 
 // The attachments of one call and the workers taking them in order.
 struct Lote {
-  explicit Lote(std::vector<Item> i) : itens(std::move(i)), resultados(itens.size()) {}
+  Lote(std::vector<Item> i, Escrita e) : itens(std::move(i)), escrita(std::move(e)), resultados(itens.size()) {}
 
   std::vector<Item> itens;
+  Escrita escrita;
   std::vector<MidiaLocal> resultados;
   std::mutex mutex;
   std::condition_variable terminou;
@@ -65,7 +65,7 @@ struct Lote {
     while (proximo < itens.size()) {
       const size_t i = proximo++;
       g.unlock();
-      MidiaLocal m = baixar_pedido(itens[i]);
+      MidiaLocal m = baixar_pedido(itens[i], escrita);
       g.lock();
       resultados[i] = std::move(m);
     }
@@ -82,20 +82,20 @@ struct Lote {
 }  // namespace midia
 
 Saida comandos::midia_baixar(Aplicativo& app, Estado& estado, const std::vector<midia::Pedido>& pedidos) {
-  auto pasta = midia::pasta_da_midia(app, estado);
-  if (!pasta) return pasta.falha();
-  std::error_code ec;
-  std::filesystem::create_directories(*pasta, ec);  // a failure only makes the downloads fail
+  auto escrita = midia::Escrita::da_conta_aberta(app, estado);
+  if (!escrita) return escrita.falha();
+  (void)escrita->criar_pasta();  // a failure only makes the downloads fail
+  const auto& pasta = escrita->pasta();
 
   std::vector<midia::Item> itens;
   for (const auto& p : pedidos) {
-    auto principal = midia::caminho_da_midia(*pasta, p.id, p.mimeType, false);
+    auto principal = midia::caminho_da_midia(pasta, p.id, p.mimeType, false);
     if (!principal) continue;
-    itens.push_back({p.id, *principal, *midia::caminho_da_midia(*pasta, p.id, p.mimeType, true), p.url,
+    itens.push_back({p.id, *principal, *midia::caminho_da_midia(pasta, p.id, p.mimeType, true), p.url,
                      p.thumbnailUrl});
   }
 
-  auto lote = std::make_shared<midia::Lote>(std::move(itens));
+  auto lote = std::make_shared<midia::Lote>(std::move(itens), std::move(*escrita));
   const size_t trabalhadores = std::min(lote->itens.size(), midia::permissoes_por_chamada);
   for (size_t i = 1; i < trabalhadores; ++i) Tarefas::compartilhadas().iniciar([lote] { lote->trabalhar(); });
   lote->trabalhar();

@@ -2,13 +2,10 @@
 // picked (midia_preparar). Both register the id as provisional before anything is written.
 #include <sys/stat.h>
 
-#include <system_error>
-
 #include "lib/arquivo_inteiro.h"
-#include "lib/disco.h"
 #include "midia/comandos.h"
+#include "midia/escrita.h"
 #include "midia/pasta.h"
-#include "midia/provisorios.h"
 
 namespace quorla::comandos {
 namespace {
@@ -21,13 +18,6 @@ bool texto_simples(const std::string& v) {
   for (unsigned char c : v)
     if (c != '\t' && (c < 32 || c > 126)) return false;
   return true;
-}
-
-Feito criar_pasta(const std::filesystem::path& pasta) {
-  std::error_code ec;
-  std::filesystem::create_directories(pasta, ec);
-  if (ec) return falha(ec.message());
-  return feito();
 }
 
 }  // namespace
@@ -43,28 +33,32 @@ Saida midia_receber(Aplicativo& app, Estado& estado, const Argumentos& argumento
   const std::string* x_mini = corpo->cabecalho("x-miniatura");
   const bool miniatura = x_mini != nullptr && *x_mini == "1";
 
-  auto pasta = midia::pasta_da_midia(app, estado);
-  if (!pasta) return pasta.falha();
-  QUORLA_TENTAR(criar_pasta(*pasta));
-  auto alvo = midia::caminho_da_midia(*pasta, *id, mime, miniatura);
+  auto escrita = midia::Escrita::da_conta_aberta(app, estado);
+  if (!escrita) return escrita.falha();
+  QUORLA_TENTAR(escrita->criar_pasta());
+  auto alvo = midia::caminho_da_midia(escrita->pasta(), *id, mime, miniatura);
   if (!alvo) return falha(texto_invalido);
 
-  midia::registrar_provisorio(*pasta, *id);
-  auto escrito = gravar_arquivo_inteiro(
-      *alvo, std::string_view(reinterpret_cast<const char*>(corpo->bytes.data()), corpo->bytes.size()));
+  QUORLA_TENTAR(escrita->registrar_provisorio(*id));
+  auto arquivo = escrita->criar_arquivo(*alvo);
+  if (!arquivo && arquivo.erro() == midia::texto_sem_conta) return arquivo.falha();
+  Feito escrito = arquivo ? gravar_tudo(*arquivo, std::string_view(reinterpret_cast<const char*>(corpo->bytes.data()),
+                                                                   corpo->bytes.size()))
+                          : arquivo.falha();
+  if (escrito) escrito = arquivo->fechar();
   if (!escrito) return falha("Não deu para gravar o arquivo: " + escrito.erro());
   return Resposta(Json(static_cast<uint64_t>(corpo->bytes.size())));
 }
 
 Saida midia_preparar(Aplicativo& app, Estado& estado, const std::string& origem, const std::string& id,
                      const std::string& mime, uint64_t limite) {
-  auto pasta = midia::pasta_da_midia(app, estado);
-  if (!pasta) return pasta.falha();
-  QUORLA_TENTAR(criar_pasta(*pasta));
-  auto alvo = midia::caminho_da_midia(*pasta, id, mime, false);
+  auto escrita = midia::Escrita::da_conta_aberta(app, estado);
+  if (!escrita) return escrita.falha();
+  QUORLA_TENTAR(escrita->criar_pasta());
+  auto alvo = midia::caminho_da_midia(escrita->pasta(), id, mime, false);
   if (!alvo) return falha(texto_invalido);
 
-  midia::registrar_provisorio(*pasta, id);
+  QUORLA_TENTAR(escrita->registrar_provisorio(id));
   struct stat st {};
   // A NUL would cut the path short and name another file.
   if (origem.find('\0') != std::string::npos || ::stat(origem.c_str(), &st) != 0) {
@@ -72,7 +66,12 @@ Saida midia_preparar(Aplicativo& app, Estado& estado, const std::string& origem,
   }
   const auto tamanho = static_cast<uint64_t>(st.st_size);
   if (tamanho > limite) return falha("GRANDE");
-  if (!disco::copiar(origem, *alvo)) return falha(texto_escolhido_ilegivel);
+  // Only a regular file is copied; a FIFO or device is refused without waiting on it.
+  auto de = abrir_para_ler(origem);
+  if (!de) return falha(texto_escolhido_ilegivel);
+  auto para = escrita->criar_arquivo(*alvo);
+  if (!para && para.erro() == midia::texto_sem_conta) return para.falha();
+  if (!para || !copiar_conteudo(*de, *para) || !para->fechar()) return falha(texto_escolhido_ilegivel);
   return Resposta(Json(tamanho));
 }
 

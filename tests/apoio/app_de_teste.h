@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -56,6 +57,7 @@ class AppDeTeste : public plataforma::Aplicativo {
     return feito();
   }
   Feito mostrar_na_pasta(const std::filesystem::path& a) override {
+    if (ao_revelar) ao_revelar();
     registrar("revelar " + a.string());
     return feito();
   }
@@ -69,6 +71,7 @@ class AppDeTeste : public plataforma::Aplicativo {
   const std::filesystem::path& dados() const { return dados_; }
 
   bool com_o_sistema = false;
+  std::function<void()> ao_revelar;  // runs inside mostrar_na_pasta, as long as a file manager takes
   AcoesDaBandeja bandeja;  // the handlers given to criar_bandeja
 
  private:

@@ -106,7 +106,9 @@ TEST_F(ListaDeConversas, TextoIgualAoDocumento) {
   ASSERT_EQ(lista.size(), 5u);
   for (const auto& entrada : lista) {
     // The same entry built through documents.
-    const std::string id = entrada["id"].is_string() ? entrada["id"].get<std::string>() : "";
+    // Entries whose stored text is not an object carry no "id" (a const operator[] must not look for it).
+    const auto com_id = entrada.find("id");
+    const std::string id = com_id != entrada.end() && com_id->is_string() ? com_id->get<std::string>() : "";
     Json esperado;
     com_conexao([&](banco::Conexao& c) {
       auto d = c.preparar(std::string("SELECT ") + banco::colunas_da_conversa +

@@ -1,6 +1,7 @@
 // Service JSON into a real SQLite store in memory: a list read as a batch of messages, then as service
 // conversations, then as messages again (now meeting their stored copies), in one transaction that is
-// rolled back so that every input starts from the same empty store. A failure must be a text.
+// rolled back so that every input starts from the same empty store. A failure must be a text, and what the
+// first ingestion says it stored is what the store then holds under that key (when the key is still there).
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,6 +9,7 @@
 #include "banco/conversas.h"
 #include "banco/esquema.h"
 #include "banco/ingestao.h"
+#include "banco/mensagens.h"
 #include "lib/json.h"
 
 using namespace quorla;
@@ -39,7 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
   auto& c = conexao();
   exigir(c.executar_lote("BEGIN").ok());
   auto primeira = banco::ingerir_mensagens(c, lista);
-  if (primeira) exigir(primeira->size() == lista.size());
+  if (primeira) {
+    exigir(primeira->size() == lista.size());
+    std::map<std::string, Json> ultimas;
+    for (const auto& m : *primeira)
+      if (m.guardada.is_object() && m.guardada.contains("key") && m.guardada["key"].is_string())
+        ultimas[m.guardada["key"].get<std::string>()] = m.guardada;
+    for (const auto& [chave, guardada] : ultimas) {
+      auto lida = banco::mensagem_por_chave(c, chave);
+      exigir(lida.ok());
+      if (*lida) exigir(**lida == guardada);
+    }
+  }
   if (primeira) {
     auto conversas = banco::aplicar_conversas(c, lista);
     if (conversas) {

@@ -1,6 +1,10 @@
 // The file commands through the dispatcher, against a loopback server and the recording test shell.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <set>
+
 #include "apoio/conta_de_midia.h"
 #include "apoio/servidor_http.h"
 
@@ -148,6 +152,55 @@ TEST_F(Arquivos, MostrarNaPastaUsaOCaminhoCanonico) {
   EXPECT_FALSE(r.texto.empty());
   EXPECT_EQ(app.chamadas().back().rfind("revelar ", 0), 0u);
   EXPECT_EQ(app.chamadas().size(), 1u);
+}
+
+// A file manager that takes its time must not hold the thread that delivered the call (the window's).
+TEST_F(Arquivos, MostrarNaPastaNaoPrendeQuemChamou) {
+  gravar(app.raiz() / "f.txt", "x");
+  std::promise<void> chamada_voltou;
+  auto voltou = chamada_voltou.get_future().share();
+  std::atomic<bool> viu_a_volta{false};
+  app.ao_revelar = [&] { viu_a_volta = voltou.wait_for(std::chrono::seconds(5)) == std::future_status::ready; };
+  std::promise<Saida> resposta;
+  auto futuro = resposta.get_future();
+  ASSERT_TRUE(despachar_comando(ctx, "mostrar_na_pasta", ArgumentosJson{Json{{"caminho", (app.raiz() / "f.txt").string()}}.dump()},
+                                [&](Saida s) { resposta.set_value(std::move(s)); }));
+  chamada_voltou.set_value();
+  ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(futuro.get().ok());
+  EXPECT_TRUE(viu_a_volta);
+}
+
+// Saves of one name that run at once each take a name of their own: none overwrites another.
+TEST_F(Arquivos, SalvarEmDownloadsAoMesmoTempoNaoDividemONome) {
+  fs::create_directories(downloads());
+  constexpr int juntos = 4;
+  for (int rodada = 0; rodada < 20; ++rodada) {
+    ServidorHttp segurado;
+    for (int i = 0; i < juntos; ++i) {
+      auto r = ServidorHttp::Resposta::texto(200, "corpo " + std::to_string(i));
+      r.segurar_apos = 0;  // all answers go on together
+      segurado.servir("/" + std::to_string(i), r);
+    }
+    const std::string nome = "r" + std::to_string(rodada) + ".txt";
+    std::vector<std::future<Resposta>> salvando;
+    for (int i = 0; i < juntos; ++i) {
+      salvando.push_back(std::async(std::launch::async, [&, i] {
+        return chamar(ctx, "salvar_em_downloads", Json{{"url", segurado.url("/" + std::to_string(i))}, {"nome", nome}}.dump());
+      }));
+    }
+    ASSERT_TRUE(segurado.esperar_segurados(juntos));
+    segurado.liberar();
+    std::set<std::string> caminhos, conteudos;
+    for (auto& f : salvando) {
+      auto r = f.get();
+      ASSERT_TRUE(r.ok) << r.texto;
+      caminhos.insert(r.json().get<std::string>());
+    }
+    for (const auto& c : caminhos) conteudos.insert(conteudo(c));
+    ASSERT_EQ(caminhos.size(), size_t(juntos)) << "rodada " << rodada;
+    ASSERT_EQ(conteudos.size(), size_t(juntos)) << "rodada " << rodada;
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class Despachante : public ::testing::Test {
   }
 };
 
-TEST_F(Despachante, TabelaTemOs47NomesDistintosComSeteTarefas) {
+TEST_F(Despachante, TabelaTemOs47NomesDistintosComOitoTarefas) {
   const auto& t = tabela_de_comandos();
   ASSERT_EQ(t.size(), 47u);
   std::set<std::string_view> nomes;
@@ -38,7 +38,7 @@ TEST_F(Despachante, TabelaTemOs47NomesDistintosComSeteTarefas) {
   EXPECT_EQ(nomes.size(), 47u);
   EXPECT_EQ(tarefas, (std::set<std::string_view>{"importar_historico", "midia_baixar", "midia_preparar",
                                                  "midia_subir", "abrir_arquivo", "salvar_em_downloads",
-                                                 "salvar_arquivo"}));
+                                                 "salvar_arquivo", "mostrar_na_pasta"}));
 }
 
 TEST_F(Despachante, NomesSoExatos) {

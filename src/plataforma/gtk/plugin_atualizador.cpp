@@ -5,6 +5,7 @@
 #include "lib/tarefas.h"
 #include "plataforma/gtk/shell_gtk.h"
 #include "plataforma/linux/atualizador.h"
+#include "plataforma/linux/reinicio.h"
 
 namespace quorla::plataforma::plugins {
 
@@ -15,6 +16,7 @@ Plugin atualizador() {
               std::optional<atualizacao::Versao> encontrada;
               bool instalando = false;
             };
+            (void)executavel_instalado();  // the path to install over, taken before anything replaces it
             auto estado = std::make_shared<Estado>();
             s.guardar(estado);
             auto verificar = [&s, estado](const Json&, RespostaDoShell r) {
@@ -42,7 +44,7 @@ Plugin atualizador() {
                 estado->instalando = true;
               }
               Tarefas::compartilhadas().iniciar([v = *v, chave = s.contexto().chave_publica_do_atualizador, estado, r] {
-                auto feito = atualizacao::baixar_e_instalar(v, chave, "/proc/self/exe");
+                auto feito = atualizacao::baixar_e_instalar(v, chave, executavel_instalado());
                 {
                   std::lock_guard g(estado->mutex);
                   estado->instalando = false;

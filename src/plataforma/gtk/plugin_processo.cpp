@@ -1,12 +1,8 @@
 // Process control (exit, restart), the application's identity, the URL opener and the window operations
 // that the page's drag regions use.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "plataforma/gtk/shell_gtk.h"
 #include "plataforma/linux/abridor.h"
+#include "plataforma/linux/reinicio.h"
 
 namespace quorla::plataforma::plugins {
 
@@ -20,15 +16,11 @@ Plugin processo() {
               r(Json(nullptr));
               s.sair(a.value("codigo", Json(0)).is_number_integer() ? a["codigo"].get<int>() : 0);
             });
+            (void)executavel_instalado();  // taken now, before an update can replace the file
             s.registrar_operacao("processo", "reiniciar", [&s](const Json&, RespostaDoShell r) {
-              // The same executable with the same arguments; every descriptor of ours closes on exec, so the
-              // new image starts as the first instance.
-              std::vector<std::string> args = s.argumentos();
-              std::vector<char*> argv;
-              for (auto& a : args) argv.push_back(a.data());
-              argv.push_back(nullptr);
-              execv("/proc/self/exe", argv.data());
-              r(falha(std::string("não foi possível reiniciar: ") + std::strerror(errno)));
+              // The installed file (an update may have replaced it) with the same arguments.
+              auto falhou = reiniciar_processo(s.argumentos());
+              r(falha("não foi possível reiniciar: " + falhou.erro()));
             });
             return feito();
           }};
