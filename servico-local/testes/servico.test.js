@@ -196,3 +196,24 @@ test("privacy rules use the upper-case modes and a save answers the rule as stor
   const errado = await pedir("PUT", "/v1/me/privacy/groupAdd", { token, corpo: { mode: "contacts" } });
   assert.equal(errado.json.error.code, "VALIDATION_ERROR");
 });
+
+test("a backlog from the control API waits for the sync, which brings all of it page by page", async () => {
+  await pedir("POST", "/_controle/reiniciar");
+  const { accessToken } = await sessao();
+  const { ultimas } = (await pedir("POST", "/_controle/acumulo", { corpo: { conversas: 3, mensagens: 1001 } })).json;
+  assert.deepEqual(Object.keys(ultimas), ["cnv-acumulo-0", "cnv-acumulo-1", "cnv-acumulo-2"]);
+  const vistas = new Set();
+  let cursor = null, paginas = 0;
+  for (;;) {
+    const r = await pedir("GET", `/v1/sync?limit=500${cursor ? "&cursor=" + cursor : ""}`, { token: accessToken });
+    for (const m of r.json.messages) vistas.add(m.id);
+    cursor = r.json.cursor;
+    paginas += 1;
+    if (!r.json.hasMore) break;
+  }
+  assert.equal(paginas, 3);
+  assert.equal([...vistas].filter((id) => id > 1014).length, 1001);
+  assert.ok(Object.values(ultimas).every((id) => vistas.has(id)));
+  assert.deepEqual((await pedir("POST", "/_controle/acumulo", { corpo: { conversas: 0, mensagens: 1 } })).status, 400);
+});
+

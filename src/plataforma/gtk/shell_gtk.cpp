@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lib/eventos_janela.h"
+#include "plataforma/gtk/aceleracao.h"
 
 namespace quorla::plataforma {
 
@@ -159,6 +160,7 @@ void Shell::criar_janela() {
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(ajustes, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(ajustes, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(ajustes, gtk::politica_de_aceleracao());
 
   g_signal_connect(visao_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* dec, WebKitPolicyDecisionType tipo,
