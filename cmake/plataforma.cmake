@@ -26,13 +26,36 @@ file(GLOB_RECURSE DIST_ARQUIVOS CONFIGURE_DEPENDS ${DIST}/*)
 if(NOT DIST_ARQUIVOS)
   message(FATAL_ERROR "dist/ is empty: build the page first (scripts/construir does)")
 endif()
+file(GLOB ICONES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/icons/*.png)
 set(CONTEXTO_CPP ${CMAKE_BINARY_DIR}/gerado/contexto_gerado.cpp)
 add_custom_command(
   OUTPUT ${CONTEXTO_CPP}
   COMMAND gerar_contexto ${CMAKE_SOURCE_DIR}/config ${DIST} ${CONTEXTO_CPP}
   DEPENDS gerar_contexto ${DIST_ARQUIVOS} ${CMAKE_SOURCE_DIR}/config/quorla.json
-          ${CMAKE_SOURCE_DIR}/config/permissoes/main.json
+          ${CMAKE_SOURCE_DIR}/config/permissoes/main.json ${ICONES}
   COMMENT "Embedding config/ and dist/")
 
 add_executable(quorla_desktop src/lib/main.cpp src/lib/inicio.cpp ${CONTEXTO_CPP})
 target_link_libraries(quorla_desktop PRIVATE quorla_plataforma)
+
+# `cmake --install`: the executable, its desktop entry (named by the application identifier, which is also the
+# window's WM_CLASS instance; GTK names the class after the executable, with a capital first letter) and the
+# icons in the hicolor theme.
+include(GNUInstallDirs)
+file(READ ${CMAKE_SOURCE_DIR}/config/quorla.json CONFIGURACAO_JSON)
+string(JSON PRODUTO GET "${CONFIGURACAO_JSON}" produto)
+string(JSON IDENTIFICADOR GET "${CONFIGURACAO_JSON}" identificador)
+string(JSON DESCRICAO GET "${CONFIGURACAO_JSON}" pacote descricao)
+string(SUBSTRING quorla_desktop 0 1 PRIMEIRA)
+string(SUBSTRING quorla_desktop 1 -1 RESTO)
+string(TOUPPER ${PRIMEIRA} PRIMEIRA)
+set(CLASSE_DA_JANELA ${PRIMEIRA}${RESTO})
+configure_file(config/quorla.desktop.in ${CMAKE_BINARY_DIR}/${IDENTIFICADOR}.desktop @ONLY)
+install(TARGETS quorla_desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/${IDENTIFICADOR}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(par "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
+  list(GET par 0 arquivo)
+  list(GET par 1 tamanho)
+  install(FILES config/icons/${arquivo} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${tamanho}/apps
+          RENAME ${IDENTIFICADOR}.png)
+endforeach()

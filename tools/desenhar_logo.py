@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the Quorla logo (1024 x 1024, 8-bit RGB PNG): a speech-bubble ring with a tail on a teal field."""
+"""Draws the Quorla logo (1024 x 1024, 8-bit RGB PNG): a speech-bubble ring with a tail on a teal field.
+
+With --icones FOLDER it draws the same picture as the application icons instead (8-bit RGBA PNGs, opaque):
+FOLDER/32x32.png, 128x128.png and 128x128@2x.png (256 x 256), each sampled 4 x 4 times per pixel. They are
+committed in config/icons/; run this again only to change the drawing.
+"""
 import math
 import struct
 import sys
@@ -26,20 +31,45 @@ def pixel(x, y):
     return tuple(int(f + (b - f) * cobertura) for f, b in zip(fundo, branco))
 
 
+def escrever_png(caminho, lado, tipo_de_cor, linhas):
+    def bloco(tipo, dados):
+        return struct.pack(">I", len(dados)) + tipo + dados + struct.pack(">I", zlib.crc32(tipo + dados) & 0xFFFFFFFF)
+
+    cabecalho = struct.pack(">IIBBBBB", lado, lado, 8, tipo_de_cor, 0, 0, 0)
+    with open(caminho, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + bloco(b"IHDR", cabecalho) + bloco(b"IDAT", zlib.compress(bytes(linhas), 9)) + bloco(b"IEND", b""))
+
+
 def png(caminho):
     linhas = bytearray()
     for y in range(N):
         linhas.append(0)
         for x in range(N):
             linhas.extend(pixel(x, y))
+    escrever_png(caminho, N, 2, linhas)
 
-    def bloco(tipo, dados):
-        return struct.pack(">I", len(dados)) + tipo + dados + struct.pack(">I", zlib.crc32(tipo + dados) & 0xFFFFFFFF)
 
-    cabecalho = struct.pack(">IIBBBBB", N, N, 8, 2, 0, 0, 0)
-    with open(caminho, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + bloco(b"IHDR", cabecalho) + bloco(b"IDAT", zlib.compress(bytes(linhas), 9)) + bloco(b"IEND", b""))
+def icone(caminho, lado, amostras=4):
+    passo = N / lado
+    linhas = bytearray()
+    for y in range(lado):
+        linhas.append(0)
+        for x in range(lado):
+            soma = [0, 0, 0]
+            for j in range(amostras):
+                for i in range(amostras):
+                    c = pixel((x + (i + 0.5) / amostras) * passo, (y + (j + 0.5) / amostras) * passo)
+                    soma = [a + b for a, b in zip(soma, c)]
+            linhas.extend(round(v / amostras**2) for v in soma)
+            linhas.append(255)
+    escrever_png(caminho, lado, 6, linhas)
 
+
+ICONES = {"32x32.png": 32, "128x128.png": 128, "128x128@2x.png": 256}
 
 if __name__ == "__main__":
-    png(sys.argv[1])
+    if len(sys.argv) == 3 and sys.argv[1] == "--icones":
+        for nome, lado in ICONES.items():
+            icone(f"{sys.argv[2]}/{nome}", lado)
+    else:
+        png(sys.argv[1])

@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -86,6 +87,28 @@ int main(int argc, char** argv) {
     o << "const size_t total_de_arquivos = " << arquivos.size() << ";\n";
     escrever_bytes(o, "configuracao", ler(config / "quorla.json"), true);
     escrever_bytes(o, "permissoes", ler(config / "permissoes" / "main.json"), true);
+    // The icons, smallest first (by the width in the PNG header): the window takes them as its icon list.
+    std::vector<std::pair<fs::path, std::string>> icones;
+    for (const auto& e : fs::directory_iterator(config / "icons"))
+      if (e.is_regular_file() && e.path().extension() == ".png") icones.emplace_back(e.path(), ler(e.path()));
+    if (icones.empty()) throw std::runtime_error("nenhum ícone em " + (config / "icons").string());
+    auto largura = [](const std::string& png) {
+      if (png.size() < 24) throw std::runtime_error("ícone que não é PNG");
+      uint32_t l = 0;
+      for (int i = 16; i < 20; ++i) l = (l << 8) | static_cast<unsigned char>(png[i]);
+      return l;
+    };
+    std::sort(icones.begin(), icones.end(), [&](const auto& a, const auto& b) {
+      return std::pair(largura(a.second), a.first) < std::pair(largura(b.second), b.first);
+    });
+    std::ostringstream lista;
+    for (size_t i = 0; i < icones.size(); ++i) {
+      escrever_bytes(o, "icone" + std::to_string(i), icones[i].second, false);
+      lista << "    {\"" << icones[i].first.filename().string() << "\", icone" << i << ", " << icones[i].second.size()
+            << "},\n";
+    }
+    o << "const IconeEmbutido icones[] = {\n" << lista.str() << "};\n";
+    o << "const size_t total_de_icones = " << icones.size() << ";\n";
     o << "\n}  // namespace quorla::plataforma::gerado\n";
 
     fs::create_directories(saida.parent_path());

@@ -6,7 +6,7 @@ import { lerCorpo, responderJson, responderErro } from "./http.js";
 import { rotasRest } from "./rest.js";
 import { rotasDeControle, impressao } from "./controle.js";
 import { abrirCanal } from "./canal.js";
-import { PNG_1X1 } from "./semente.js";
+import { desenhoDaFigurinha } from "./desenhos.js";
 import { selarHistorico } from "./historico.js";
 
 const SEGREDOS = /token|secret/i;
@@ -22,6 +22,9 @@ function mascarar(valor) {
   }
   return valor;
 }
+
+// Each sticker of the catalogue gets its own colour: a number from its name ("figurinha-pk-gatos-1").
+const figurinhaDe = (nome) => [...nome].reduce((h, c) => (h * 31 + c.charCodeAt(0)) % 9973, 7);
 
 export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3000 } = {}) {
   const config = {
@@ -192,7 +195,8 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
     }
     if ((m = /^\/midia\/([^/]+)$/.exec(caminho)) && req.method === "GET") {
       const nome = m[1];
-      const midia = d.midias.get(nome) ?? (nome.startsWith("figurinha-") ? { mime: "image/png", bytes: PNG_1X1 } : null);
+      const midia = d.midias.get(nome) ??
+        (nome.startsWith("figurinha-") ? { mime: "image/png", bytes: desenhoDaFigurinha(figurinhaDe(nome)) } : null);
       if (!midia) return responderErro(res, new ErroDoServico(404, "NOT_FOUND", "Mídia desconhecida"));
       res.writeHead(200, { "Content-Type": midia.mime, "Content-Length": midia.bytes.length });
       return res.end(midia.bytes);

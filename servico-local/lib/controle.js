@@ -85,6 +85,28 @@ export function rotasDeControle(d, servico) {
     for (const u of conversa.membros.keys()) d.emitirPara(u, "message:new", d.vistaDaMensagem(m));
     return d.vistaDaMensagem(m);
   });
+  // A backlog that arrived while the user was away: `conversas` direct conversations with new users, then
+  // `mensagens` messages from them spread in turn over those conversations, without any channel event (they
+  // wait for the next sync). Answers each conversation's newest message id.
+  r.add("POST /_controle/acumulo", (c) => {
+    const usuario = c.corpo.usuario ?? EU;
+    const conversas = Number(c.corpo.conversas), mensagens = Number(c.corpo.mensagens);
+    if (!(conversas >= 1 && conversas <= 10_000 && mensagens >= 0 && mensagens <= 200_000)) {
+      throw invalido("conversas (1 a 10000) e mensagens (0 a 200000)");
+    }
+    const ids = [];
+    for (let i = 0; i < conversas; i++) {
+      const outro = `usr-acumulo-${i}`;
+      d.usuarios.set(outro, { id: outro, name: `Contato ${i}`, username: `contato${i}`, avatarUrl: null, phone: null });
+      ids.push(d.criarConversa({ id: `cnv-acumulo-${i}`, type: "DIRECT", members: [[usuario, "MEMBER"], [outro, "MEMBER"]] }).id);
+    }
+    const ultimas = {};
+    for (let j = 0; j < mensagens; j++) {
+      const i = j % conversas;
+      ultimas[ids[i]] = d.gravarMensagem({ conversationId: ids[i], senderId: `usr-acumulo-${i}`, content: `Mensagem ${j} da fila` }).id;
+    }
+    return { ultimas };
+  });
   r.add("POST /_controle/membros/remover", (c) => {
     d.removerMembro(d.conversa(c.corpo.conversationId), c.corpo.userId ?? EU);
   });

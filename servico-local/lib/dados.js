@@ -2,9 +2,11 @@
 // and the change log behind /v1/sync. REST, the real-time channel and the control API all act through it.
 import { randomBytes, randomUUID } from "node:crypto";
 import {
-  EU, usuariosDaSemente, conversasDaSemente, mensagensDaSemente, horaDaSemente, PNG_1X1, pastasDaSemente,
+  EU, usuariosDaSemente, conversasDaSemente, mensagensDaSemente, horaDaSemente, FOTO_DA_MESA, MINIATURA_DA_MESA,
+  pastasDaSemente,
   pacotesDeFigurinhas,
 } from "./semente.js";
+import { fotoDaMesa, miniaturaDaMesa } from "./desenhos.js";
 
 export class ErroDoServico extends Error {
   constructor(status, code, message, details = {}) {
@@ -54,14 +56,16 @@ export class Dados {
     this.vistas = new Map();
 
     for (const u of usuariosDaSemente) this.usuarios.set(u.id, structuredClone(u));
-    this.midias.set("mesa", { mime: "image/png", bytes: PNG_1X1 });
-    this.midias.set("mesa-mini", { mime: "image/png", bytes: PNG_1X1 });
+    this.midias.set(FOTO_DA_MESA, { mime: "image/png", bytes: fotoDaMesa() });
+    this.midias.set(MINIATURA_DA_MESA, { mime: "image/png", bytes: miniaturaDaMesa() });
     for (const c of conversasDaSemente) {
       this.criarConversa({ ...c, createdAt: horaDaSemente(0) });
     }
     for (const [conversa, autor, minutos, type, content, extra = {}] of mensagensDaSemente) {
       const { anexo, ...resto } = extra;
-      const attachments = anexo ? [this.anexoDaMidia(anexo, "IMAGE", "mesa.png", "image/png", anexo + "-mini")] : [];
+      const attachments = anexo
+        ? [this.anexoDaMidia(anexo, "IMAGE", "mesa.png", "image/png", MINIATURA_DA_MESA, { width: 480, height: 360 })]
+        : [];
       this.gravarMensagem({ conversationId: conversa, senderId: autor, type, content, attachments, ...resto },
         horaDaSemente(minutos));
     }

@@ -2,6 +2,9 @@
 // service, and every /_controle/reiniciar, gives the same data.
 
 export const EU = "usr-demo";
+// The seeded photo's media id and its thumbnail's: "-", digits and hexadecimal letters only, as media ids are.
+export const FOTO_DA_MESA = "f070-0001";
+export const MINIATURA_DA_MESA = "f070-0001-0";
 
 // Base of the seeded time stamps; later messages use the real clock.
 const BASE = Date.parse("2026-12-01T12:00:00.000Z");
@@ -62,18 +65,13 @@ export const mensagensDaSemente = [
   ["cnv-familia", "usr-carla", 200, "TEXT", "Quem vem no domingo?"],
   ["cnv-familia", "usr-bruno", 201, "TEXT", "Eu vou!"],
   ["cnv-familia", EU, 203, "TEXT", "Eu também."],
-  ["cnv-familia", "usr-ana", 205, "IMAGE", "A mesa de domingo passado", { anexo: "mesa" }],
+  ["cnv-familia", "usr-ana", 205, "IMAGE", "A mesa de domingo passado", { anexo: FOTO_DA_MESA }],
   ["cnv-novidades", "usr-carla", 60, "TEXT", "Bem-vindo ao canal de novidades."],
   ["cnv-novidades", "usr-carla", 120, "TEXT", "Agora dá para usar o Quorla no computador."],
   ["cnv-padaria", "usr-padaria", 30, "TEXT", "Olá! Como podemos ajudar?",
     { meta: { buttons: [{ id: "cardapio", title: "Ver cardápio" }, { id: "horario", title: "Horários" }] } }],
 ];
 
-// Seeded media: a tiny PNG (1x1, grey) stands in for every picture.
-export const PNG_1X1 = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkaGj4DwAEhAJ/l8w4WwAAAABJRU5ErkJggg==",
-  "base64",
-);
 
 export const pacotesDeFigurinhas = [
   { id: "pk-basico", title: "Básico", kind: "system", installed: true, mine: false, emojis: ["😀", "👍", "❤️"] },

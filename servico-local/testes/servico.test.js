@@ -148,6 +148,26 @@ test("a pairing approved by the phone yields the session once; history is sealed
   assert.deepEqual((await pedir("GET", "/v1/history", { token: aprovado.auth.accessToken })).json.transfers, []);
 });
 
+test("seeded pictures have media ids and are real PNGs of their stated size", async () => {
+  const { accessToken: token } = await sessao();
+  const { messages } = (await pedir("GET", "/v1/sync?limit=500", { token })).json;
+  const anexos = messages.flatMap((m) => m.attachments ?? []);
+  const { packs } = (await pedir("GET", "/v1/stickers", { token })).json;
+  assert.ok(anexos.length > 0 && packs.length > 0);
+  const tamanho = async (url) => {
+    const b = Buffer.from(await (await fetch(url)).arrayBuffer());
+    assert.equal(b.subarray(1, 4).toString(), "PNG", url);
+    return [b.readUInt32BE(16), b.readUInt32BE(20)];
+  };
+  for (const a of anexos) {
+    for (const id of [a.id, a.thumbnailUrl?.split("/").pop()]) assert.match(id, /^[-0-9A-Fa-f]{1,64}$/);
+    assert.deepEqual(await tamanho(a.url), [a.width, a.height]);
+    const [l, h] = await tamanho(a.thumbnailUrl);
+    assert.ok(l > 1 && h > 1 && l < a.width);
+  }
+  for (const f of packs.flatMap((p) => p.stickers)) assert.deepEqual(await tamanho(f.url), [160, 160]);
+});
+
 test("held requests wait for release; failing rules answer as told", async () => {
   const { accessToken: token } = await sessao();
   await pedir("POST", "/_controle/regras", { corpo: { acao: "falhar", caminho: "/v1/me", status: 503 } });
@@ -176,3 +196,24 @@ test("privacy rules use the upper-case modes and a save answers the rule as stor
   const errado = await pedir("PUT", "/v1/me/privacy/groupAdd", { token, corpo: { mode: "contacts" } });
   assert.equal(errado.json.error.code, "VALIDATION_ERROR");
 });
+
+test("a backlog from the control API waits for the sync, which brings all of it page by page", async () => {
+  await pedir("POST", "/_controle/reiniciar");
+  const { accessToken } = await sessao();
+  const { ultimas } = (await pedir("POST", "/_controle/acumulo", { corpo: { conversas: 3, mensagens: 1001 } })).json;
+  assert.deepEqual(Object.keys(ultimas), ["cnv-acumulo-0", "cnv-acumulo-1", "cnv-acumulo-2"]);
+  const vistas = new Set();
+  let cursor = null, paginas = 0;
+  for (;;) {
+    const r = await pedir("GET", `/v1/sync?limit=500${cursor ? "&cursor=" + cursor : ""}`, { token: accessToken });
+    for (const m of r.json.messages) vistas.add(m.id);
+    cursor = r.json.cursor;
+    paginas += 1;
+    if (!r.json.hasMore) break;
+  }
+  assert.equal(paginas, 3);
+  assert.equal([...vistas].filter((id) => id > 1014).length, 1001);
+  assert.ok(Object.values(ultimas).every((id) => vistas.has(id)));
+  assert.deepEqual((await pedir("POST", "/_controle/acumulo", { corpo: { conversas: 0, mensagens: 1 } })).status, 400);
+});
+

@@ -48,6 +48,8 @@ struct ContextoGerado {
   std::string chave_publica_do_atualizador;
   PermissoesJanela permissoes;
   std::map<std::string, const gerado::ArquivoEmbutido*, std::less<>> arquivos;
+  // The application icon in its sizes (PNG bytes), for the window and the desktop.
+  std::vector<std::string_view> icones;
 };
 
 // Parses the embedded configuration. Any fault is a failure text.

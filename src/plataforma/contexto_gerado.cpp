@@ -4,7 +4,11 @@
 namespace quorla::plataforma {
 
 Resultado<ContextoGerado> construir_contexto_gerado() {
-  return construir_contexto(gerado::configuracao, gerado::permissoes, gerado::arquivos, gerado::total_de_arquivos);
+  auto c = construir_contexto(gerado::configuracao, gerado::permissoes, gerado::arquivos, gerado::total_de_arquivos);
+  if (!c) return c;
+  for (size_t i = 0; i < gerado::total_de_icones; ++i)
+    c->icones.emplace_back(reinterpret_cast<const char*>(gerado::icones[i].dados), gerado::icones[i].tamanho);
+  return c;
 }
 
 }  // namespace quorla::plataforma

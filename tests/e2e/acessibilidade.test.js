@@ -120,7 +120,9 @@ test("every screen is named, its dialogs hold the focus and its toasts are spoke
   const antes = leitor.eventos.length;
   await servico.controle("POST", "mensagens", { conversationId: "cnv-familia", senderId: "usr-ana", content: "Chegou agora" });
   const chegou = (e) => e.vivo === "polite" && (e.texto ?? "").includes("Chegou agora");
-  await leitor.esperarEvento(chegou, { desde: antes, ms: 15_000, nome: "a mensagem nova falada" });
+  // On a loaded machine the message itself may take a while: wait for it, then for its announcement.
+  await ate(() => js("return document.querySelector('.mensagens')?.textContent.includes('Chegou agora');"), 60_000, "a mensagem nova");
+  await leitor.esperarEvento(chegou, { desde: antes, ms: 45_000, nome: "a mensagem nova falada" });
   await app.teclar("Control", "i");
   await ate(() => js("return !!document.querySelector('.painel');"), 10_000, "o painel");
   await telaSemControlesSemNome("painel");

@@ -6,7 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { iniciarAmbiente } from "./lib/ambiente.js";
 import { abrirApp } from "./lib/app.js";
-import { esperarQue, iniciarDireto, janelasVisiveis, pedirFechamento } from "./lib/janelas.js";
+import { esperarQue, iniciarDireto, janelasVisiveis, pedirFechamento, propriedadeX } from "./lib/janelas.js";
 import { iniciarObservador } from "./lib/observador.js";
 
 // A private desktop with a window manager and a panel playing the tray watcher.
@@ -35,6 +35,9 @@ test("without a preferences file the window shows, closing hides it, a tray clic
   const app = iniciarDireto(d.ambiente);
   try {
     const janela = await umaJanela(d.ambiente);
+    // The window carries the application icon in its sizes, the 32 x 32 one first.
+    const icone = propriedadeX(d.ambiente, janela, "_NET_WM_ICON");
+    assert.deepEqual([...icone.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => m[1] + "x" + m[2]), ["32x32", "128x128", "256x256"], icone.slice(0, 200));
     const item = await d.observador.item();
     const props = await d.observador.propriedades(item);
     assert.equal(props.ToolTip, "Quorla");

@@ -35,15 +35,15 @@ test("a view-once photo opens once, and channel rows are counted once", async ()
   await ate(() => clicar(".linha-da-lista", "Ana Souza"), 20_000, "a conversa da Ana");
   await servico.controle("POST", "mensagens", {
     conversationId: "cnv-ana", senderId: "usr-ana", type: "IMAGE", viewOnce: true,
-    attachments: [{ id: "mesa", type: "IMAGE", mimeType: "image/png", fileName: "mesa.png",
-      url: `${servico.origem}/midia/mesa`, thumbnailUrl: null }],
+    attachments: [{ id: "f070-0001", type: "IMAGE", mimeType: "image/png", fileName: "mesa.png",
+      url: `${servico.origem}/midia/f070-0001`, thumbnailUrl: null }],
   });
   await ate(async () => (await rotuloDaUmaVez()) === "1Foto · Toque para ver", 15_000, "o controle de visualização única");
   assert.ok(await js("return document.querySelector('.uma-vez').classList.contains('pode') && !document.querySelector('.uma-vez').disabled;"));
 
   await clicar(".uma-vez.pode");
   await ate(() => js("return !!document.querySelector('.uma-vez-tela img');"), 10_000, "a foto em tela cheia");
-  assert.equal(await js("return document.querySelector('.uma-vez-tela img').getAttribute('src');"), `${servico.origem}/midia/mesa`);
+  assert.equal(await js("return document.querySelector('.uma-vez-tela img').getAttribute('src');"), `${servico.origem}/midia/f070-0001`);
   assert.equal(await js("return document.querySelector('.uma-vez-nota').textContent;"),
     "Visualização única: depois de fechar, não abre de novo.");
   await clicar(".uma-vez-fechar");
@@ -63,3 +63,29 @@ test("a view-once photo opens once, and channel rows are counted once", async ()
   await new Promise((r) => setTimeout(r, 2000));
   assert.equal((await vistas()).length, 1);
 });
+
+test("Copiar in the viewer, by its button and by Ctrl+C, puts the photo on the clipboard", async () => {
+  await ate(() => clicar(".linha-da-lista", "Família"), 20_000, "o grupo da família");
+  await ate(() => clicar(".anexo-visual"), 15_000, "a foto da mesa");
+  await ate(() => js("return !!document.querySelector('.visualizador');"), 10_000, "o visualizador");
+  // Every toast shown from here on, however briefly.
+  await js(`window.avisosVistos = [];
+    new MutationObserver(() => {
+      for (const a of document.querySelectorAll(".aviso")) {
+        if (!a.dataset.visto) (a.dataset.visto = "1"), window.avisosVistos.push(a.querySelector(".aviso-texto")?.textContent);
+      }
+    }).observe(document.body, { subtree: true, childList: true });`);
+  const avisos = () => js("return window.avisosVistos;");
+  const copiada = async (n) => (await avisos()).filter((t) => t === "Foto copiada. É só colar onde quiser.").length >= n;
+  const esperarCopia = (n) =>
+    ate(() => copiada(n), 10_000, "o aviso da cópia").catch(async (e) => {
+      throw new Error(`${e.message}; avisos: ${JSON.stringify(await avisos())}`);
+    });
+
+  await app.clicar(".visualizador-acoes button[title^='Copiar']");
+  await esperarCopia(1);
+  await app.teclar("Control", "c");
+  await esperarCopia(2);
+  assert.deepEqual((await avisos()).filter((t) => !t.startsWith("Foto copiada")), []);
+});
+

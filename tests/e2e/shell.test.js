@@ -45,6 +45,26 @@ test("unknown names and ill-typed arguments are rejected with their texts", asyn
   assert.equal((await app.chamar("cofre_gravar", { nome: "x" })).erro, "comando cofre_gravar: falta o argumento `valor`");
 });
 
+test("JSON answers keep the member order the commands write", async () => {
+  assert.deepEqual(Object.keys((await app.chamar("aparelho")).ok), ["deviceId", "deviceName", "sistema"]);
+  assert.deepEqual(await app.chamar("banco_abrir", { usuario: "ordem" }), { ok: null });
+  const mensagem = {
+    updatedAt: "2026-01-02T10:00:00.000Z", type: "TEXT", senderId: "outro", sender: { name: "Outro", id: "outro" },
+    publicId: "P1", id: 1, createdAt: "2026-01-02T10:00:00.000Z", conversationId: "c1", content: "oi",
+  };
+  assert.deepEqual(await app.chamar("gravar_conversas", { lista: [{ id: "c1", type: "DIRECT", title: "Outro" }] }), { ok: null });
+  const resposta = await app.chamar("ingerir", { msgs: [mensagem], eu: "eu", aberta: null, fonte: "socket" });
+  assert.equal(resposta.erro, undefined);
+  const r = resposta.ok;
+  assert.deepEqual(Object.keys(r), ["conversas", "entregar", "faltando", "novas"]);
+  const [guardada] = (await app.chamar("mensagens", { conversa: "c1", antesDe: null, limite: null })).ok;
+  for (const m of [r.novas[0], guardada]) {
+    const chaves = Object.keys(m);
+    assert.ok(chaves.length > 10);
+    assert.deepEqual(chaves, [...chaves].sort());
+  }
+});
+
 test("an asynchronous command is answered after a later synchronous one", async () => {
   // The history package download is held open for a moment by a loopback server.
   const servidor = http.createServer((req, res) => setTimeout(() => res.writeHead(404).end(), 800));

@@ -4,5 +4,8 @@ import "./estilos.css";
 import { Raiz } from "./raiz";
 import { Principal } from "./telas/principal";
 import { Entrar } from "./telas/entrar";
+import { vigiarRepouso } from "./tema/repouso";
+
+vigiarRepouso();
 
 createRoot(document.getElementById("root")!).render(<Raiz telas={{ login: () => <Entrar />, pronto: () => <Principal /> }} />);

@@ -1,6 +1,8 @@
-// The command bridge: JSON commands arrive as script messages "name\n{arguments}" on the handler "quorla";
-// commands with a raw byte body as POSTs to ipc://localhost/<name>. Shell functions arrive on "quorla_shell"
-// as {"plugin", "op", "args"} and are checked against the grants of window "main".
+// The command bridge: JSON commands arrive as script messages "name\n{arguments}" on the handler "quorla" and
+// are answered with the answer's JSON text, which the page parses: a reply object would reach the page with its
+// members reordered, and one string crosses faster than a large object. Commands with a raw byte body arrive
+// as POSTs to ipc://localhost/<name>. Shell functions arrive on "quorla_shell" as {"plugin", "op", "args"} and
+// are checked against the grants of window "main".
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -40,6 +42,10 @@ struct Resposta {
     }
     webkit_script_message_reply_return_value(reply, v.get());
   }
+  void texto(const std::string& json) {
+    posse::Objeto<JSCValue> v(jsc_value_new_string(contexto.get(), json.c_str()));
+    webkit_script_message_reply_return_value(reply, v.get());
+  }
   void erro(const std::string& texto) { webkit_script_message_reply_return_error_message(reply, texto.c_str()); }
 };
 
@@ -61,7 +67,7 @@ void Shell::receber_comando(JSCValue* valor, WebKitScriptMessageReply* reply) {
 
   Responder responder = [resposta](Saida s) {
     no_thread_principal([resposta, s = std::move(s)] {
-      if (s.ok()) resposta->valor(s->json);
+      if (s.ok()) resposta->texto(s->json);
       else resposta->erro(s.erro());
     });
   };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lib/eventos_janela.h"
+#include "plataforma/gtk/aceleracao.h"
 
 namespace quorla::plataforma {
 
@@ -16,6 +17,24 @@ void adicionar_script(WebKitWebView* visao, const std::string& fonte) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
       &webkit_user_script_unref);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(visao), script.get());
+}
+
+// The application icon in all its sizes, for the main window and the dialogs; the window manager and the task
+// bar pick the size they draw (the window's _NET_WM_ICON).
+void definir_icones(GtkWindow* janela, const std::vector<std::string_view>& icones) {
+  std::vector<posse::Objeto<GdkPixbuf>> imagens;
+  for (std::string_view png : icones) {
+    g_autoptr(GdkPixbufLoader) leitor = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!leitor || !gdk_pixbuf_loader_write(leitor, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) ||
+        !gdk_pixbuf_loader_close(leitor, nullptr))
+      continue;  // an unreadable icon leaves only that size out
+    if (GdkPixbuf* imagem = gdk_pixbuf_loader_get_pixbuf(leitor)) imagens.push_back(posse::referenciar(imagem));
+  }
+  GList* lista = nullptr;
+  for (auto it = imagens.rbegin(); it != imagens.rend(); ++it) lista = g_list_prepend(lista, it->get());
+  gtk_window_set_default_icon_list(lista);
+  gtk_window_set_icon_list(janela, lista);
+  g_list_free(lista);  // both calls took their own references
 }
 }  // namespace
 
@@ -94,6 +113,7 @@ void Shell::criar_janela() {
   gtk_window_set_geometry_hints(janela_, nullptr, &g, GDK_HINT_MIN_SIZE);
   if (cj.centralizada) gtk_window_set_position(janela_, GTK_WIN_POS_CENTER);
   g_object_set_data_full(G_OBJECT(janela_), "rotulo", g_strdup(cj.rotulo.c_str()), g_free);
+  definir_icones(janela_, contexto_.icones);
 
   // A close request is always cancelled here; the hook decides to hide or to quit.
   g_signal_connect(janela_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
@@ -140,6 +160,7 @@ void Shell::criar_janela() {
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(ajustes, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(ajustes, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(ajustes, gtk::politica_de_aceleracao());
 
   g_signal_connect(visao_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* dec, WebKitPolicyDecisionType tipo,

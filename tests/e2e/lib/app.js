@@ -4,11 +4,12 @@ import fs from "node:fs";
 import { executavel, iniciarAmbiente } from "./ambiente.js";
 import { SessaoWebDriver } from "./webdriver.js";
 
-// The page-side call of one command; answers {ok: value} or {erro: text}.
+// The page-side call of one command; answers {texto: the answer's JSON text} or {erro: text}. The text is
+// parsed here, so that objects keep the member order the command wrote.
 const CHAMAR = `
   const [nome, args, pronto] = arguments;
   window.webkit.messageHandlers.quorla.postMessage(nome + "\\n" + JSON.stringify(args))
-    .then((v) => pronto({ ok: v === undefined ? null : v }), (e) => pronto({ erro: e && e.message !== undefined ? e.message : String(e) }));
+    .then((texto) => pronto({ texto }), (e) => pronto({ erro: e && e.message !== undefined ? e.message : String(e) }));
 `;
 
 // The same with a raw body given as base64, posted to the ipc scheme.
@@ -42,12 +43,17 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente,
   return {
     ambiente: amb,
     sessao,
-    chamar: (nome, args = {}) => sessao.executarAssincrono(CHAMAR, [nome, args]),
+    chamar: async (nome, args = {}) => {
+      const r = await sessao.executarAssincrono(CHAMAR, [nome, args]);
+      return "erro" in r ? r : { ok: JSON.parse(r.texto) };
+    },
     chamarBruto: (nome, cabecalhos, bytes) =>
       sessao.executarAssincrono(CHAMAR_BRUTO, [nome, cabecalhos, Buffer.from(bytes).toString("base64")]),
     executar: (script, args) => sessao.executar(script, args),
     // Types into the field that `seletor` finds, through WebDriver, so that the page sees real input events.
     digitar: (seletor, texto) => sessao.digitar(seletor, texto),
+    // A click through WebDriver, which the page takes as the user's own gesture.
+    clicar: (seletor) => sessao.clicar(seletor),
     // Real key presses: teclar("Control", ",") or teclar("Tab").
     teclar: (...combinacao) => sessao.teclar(...combinacao),
     escrever: (texto) => sessao.escrever(texto),

@@ -50,3 +50,12 @@ export function iniciarDireto(ambiente, args = []) {
     },
   };
 }
+
+// One X property of a window as xprop prints it ("" when the window lacks it).
+export function propriedadeX(ambiente, janela, nome) {
+  try {
+    return execFileSync("xprop", ["-len", "4000000", "-id", janela, nome], { env: ambiente.env, encoding: "utf8", maxBuffer: 64 << 20 });
+  } catch {
+    return "";
+  }
+}

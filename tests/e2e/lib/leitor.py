@@ -18,6 +18,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 Atspi.init()
+# The library's default reply timeout is under a second; a loaded machine answers a page's tree more slowly.
+Atspi.set_timeout(20000, 30000)
 
 ESTADOS = {
     Atspi.StateType.FOCUSED: "focado",

@@ -40,6 +40,12 @@ export class SessaoWebDriver {
     await pedir(this.url(`/element/${id}/value`), "POST", { text: texto });
   }
 
+  // A click through WebDriver: the page receives real input events, so it counts as the user's gesture.
+  async clicar(seletor) {
+    const elemento = await pedir(this.url("/element"), "POST", { using: "css selector", value: seletor });
+    await pedir(this.url(`/element/${Object.values(elemento)[0]}/click`), "POST", {});
+  }
+
   // Real key presses through the automation: each argument is a key held down with the ones before it, then all
   // are released, as a person presses a combination ("Control", ","). Names as in `TECLAS`, or one character.
   async teclar(...combinacao) {

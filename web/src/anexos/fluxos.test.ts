@@ -11,6 +11,7 @@ import {
   anexosLocais, baixarNovos, buscarMidiasFaltando, consultarLocais, limparAnexosLocais, locaisDaPagina, renovarLinks,
 } from "./index";
 import { marcarVistas, vistasContadas } from "./vistas";
+import { ingestao } from "../canal/ingestao";
 import { abrirUmaVez, estadoUmaVez, fecharUmaVez, podeAbrirUmaVez, rotuloDaUmaVez } from "./umaVez";
 
 const ultimoAviso = () => avisos.get().lista[avisos.get().lista.length - 1];
@@ -80,6 +81,30 @@ describe("local copies and background downloads", () => {
     expect(depois.versaoConversas).toBe(antes.versaoConversas);
     expect(depois.versaoMensagens.c1).toBe((antes.versaoMensagens.c1 ?? 0) + 1);
     expect(depois.versaoMensagens.c2).toBe(antes.versaoMensagens.c2);
+  });
+
+  test("view-once media never reach the cache: not downloaded after ingestion or opening, refreshed by nobody, and an old file is deleted", async () => {
+    const noDisco = discoDeTeste(new Set(["uv-velha"]));
+    const unica = { id: 7, conversationId: "c1", viewOnce: true, attachments: [anexo("uv")] };
+    await ingestao([{ id: 6, conversationId: "c1", attachments: [anexo("comum")] }, unica], "sync");
+    await ingestao([{ ...unica, viewOnceOpenedBy: ["usr-demo"] }], "ack"); // as an opening stores it
+    await ate(() => anexosLocais.get().emDownload.size === 0);
+    expect(nativoDeTeste.de("midia_baixar").flatMap((a) => a.pedidos.map((p: any) => p.id))).toEqual(["comum"]);
+
+    await limparPedidos();
+    expect(await renovarLinks("c1", [unica])).toBe(true);
+    expect((await pedidos()).filter((p) => p.caminho.endsWith("/messages"))).toEqual([]);
+
+    // A file an older version downloaded: the whole-store refresh deletes it and nothing shows it.
+    const velha = { id: 8, conversationId: "cnv-ana", viewOnce: true, attachments: [anexo("uv-velha")] };
+    nativoDeTeste.respostas.set("com_midia", () => [velha]);
+    nativoDeTeste.respostas.set("midia_apagar", ({ ids }: any) => (ids.forEach((id: string) => noDisco.delete(id)), null));
+    await buscarMidiasFaltando();
+    await ate(() => !noDisco.has("uv-velha"), 3000, "o arquivo apagado");
+    expect(nativoDeTeste.de("midia_apagar")).toEqual([{ ids: ["uv-velha"] }]);
+    expect(anexosLocais.get().midiasLocais["uv-velha"]).toBeUndefined();
+    expect((await locaisDaPagina("cnv-ana", [velha]))["uv-velha"]?.arquivo ?? null).toBeNull();
+    expect(nativoDeTeste.de("midia_baixar")).toHaveLength(1);
   });
 
   test("a failed download is ignored and leaves nothing in flight", async () => {
@@ -268,6 +293,7 @@ describe("view-once", () => {
     const ingerida = nativoDeTeste.de("ingerir")[0];
     expect(ingerida.fonte).toBe("ack");
     expect(ingerida.msgs[0].viewOnceOpenedBy).toEqual(["usr-demo"]);
+    expect(nativoDeTeste.de("midia_baixar")).toEqual([]); // shown from its link only
     fecharUmaVez();
     expect(estadoUmaVez.get().tela).toBeNull();
 

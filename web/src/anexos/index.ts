@@ -1,10 +1,12 @@
 // `anexosLocais`: the page's knowledge of which attachments are in the account's media cache, the background
-// downloads of ingested batches, and fresh links for attachments whose stored links went stale.
+// downloads of ingested batches, and fresh links for attachments whose stored links went stale. View-once media
+// are never written to the cache: they are left out of every download, and a file of one found there is deleted.
 import { createStore } from "zustand/vanilla";
 import { useStore } from "zustand";
 import { marcarMudanca } from "../estado/geral";
 import { nativo, type Mensagem, type Pedido } from "../nativo";
 import { servico } from "../servico";
+import { aoIngerir } from "../canal/ingestao";
 
 import type { Anexo, Locais } from "./endereco";
 
@@ -54,11 +56,14 @@ export interface AnexoDaMensagem {
   mensagem: number | null;
 }
 
-// Each attachment of the messages that are not deleted, with its conversation and its message's server id.
+const umaVez = (m: Mensagem) => !!m.viewOnce;
+
+// Each attachment that may be cached: of the messages that are neither deleted nor view-once, with its
+// conversation and its message's server id.
 export function anexosDasMensagens(mensagens: readonly Mensagem[]): AnexoDaMensagem[] {
   const lista: AnexoDaMensagem[] = [];
   for (const m of mensagens) {
-    if (m.deletedAt || !Array.isArray(m.attachments)) continue;
+    if (m.deletedAt || umaVez(m) || !Array.isArray(m.attachments)) continue;
     for (const anexo of m.attachments) {
       if (anexo && anexo.id != null) {
         lista.push({ anexo, conversa: String(m.conversationId), mensagem: typeof m.id === "number" ? m.id : null });
@@ -74,17 +79,41 @@ function unicosPorId(lista: Anexo[]): Anexo[] {
   return [...vistos.values()];
 }
 
+const idsDosAnexos = (m: Mensagem): string[] =>
+  Array.isArray(m.attachments) ? m.attachments.filter((a: Anexo) => a?.id != null).map((a: Anexo) => String(a.id)) : [];
+
+// Deletes the cached files of view-once media (left by an older version or a sender's upload); not waited for.
+function apagarUmaVez(ids: string[]): void {
+  if (!ids.length) return;
+  loja.setState((e) => {
+    const midiasLocais = { ...e.midiasLocais };
+    for (const id of ids) delete midiasLocais[id];
+    return { midiasLocais };
+  });
+  void nativo.midia.apagar(ids).catch(() => {});
+}
+
+// Answers the local copies; a view-once medium found in the cache is deleted and answered as absent.
 export async function consultarLocais(mensagens: readonly Mensagem[]): Promise<Locais> {
   const anexos: Anexo[] = [];
-  for (const m of mensagens) if (Array.isArray(m.attachments)) anexos.push(...m.attachments.filter((a: Anexo) => a?.id != null));
+  const deUmaVez = new Set<string>();
+  for (const m of mensagens) {
+    if (!Array.isArray(m.attachments)) continue;
+    anexos.push(...m.attachments.filter((a: Anexo) => a?.id != null));
+    if (umaVez(m)) for (const id of idsDosAnexos(m)) deUmaVez.add(id);
+  }
   if (!anexos.length) return {};
+  let resposta: Locais;
   try {
-    const resposta = await nativo.midia.locais(unicosPorId(anexos).map(pedidoDoAnexo));
-    registrar(resposta);
-    return resposta;
+    resposta = await nativo.midia.locais(unicosPorId(anexos).map(pedidoDoAnexo));
   } catch {
     return {};
   }
+  const achados = [...deUmaVez].filter((id) => resposta[id]?.arquivo || resposta[id]?.miniatura);
+  for (const id of deUmaVez) if (resposta[id]) resposta[id] = { arquivo: null, miniatura: null };
+  registrar(Object.fromEntries(Object.entries(resposta).filter(([id]) => !deUmaVez.has(id))));
+  apagarUmaVez(achados);
+  return resposta;
 }
 
 // Starts the download of an ingested batch's attachments that have a link and no local copy; not waited for.
@@ -209,6 +238,13 @@ export async function locaisDaPagina(conversa: string, mensagens: readonly Mensa
 export function limparAnexosLocais(): void {
   loja.setState(vazio());
 }
+
+// What the store took: downloads for what may be cached; a view-once medium the page knows a copy of loses it.
+aoIngerir((mensagens) => {
+  baixarNovos(mensagens);
+  const { midiasLocais } = loja.getState();
+  apagarUmaVez(mensagens.filter(umaVez).flatMap(idsDosAnexos).filter((id) => id in midiasLocais));
+});
 
 export * from "./endereco";
 export * from "./visualizador.logica";

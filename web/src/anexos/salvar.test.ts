@@ -53,11 +53,20 @@ describe("copying an image", () => {
       lerLocal: async () => new Blob([new Uint8Array([1, 2, 3])], { type: "image/jpeg" }),
       lerRemoto: async () => ({ ok: true, bytes: new Uint8Array([9, 9]) }),
       paraPng: async (b) => (convertidos.push(b), new Blob([new Uint8Array([7])], { type: "image/png" })),
-      escrever: async (png) => void escritos.push(png),
+      escrever: async (png) => void escritos.push(await png),
       ...over,
     };
     return { m, escritos, convertidos };
   }
+
+  test("the clipboard write starts before anything is awaited, holding the image still being read", async () => {
+    let antes = false;
+    const { m, escritos } = meios({ escrever: async (png) => ((antes = true), void escritos.push(await png)) });
+    const copia = copiarImagem({ mimeType: "image/jpeg", url: "https://x/a" }, null, m);
+    expect(antes).toBe(true);
+    await copia;
+    expect(escritos.map((b) => b.type)).toEqual(["image/png"]);
+  });
 
   test("a JPEG from the local copy is re-encoded as PNG before it reaches the clipboard", async () => {
     const { m, escritos, convertidos } = meios();

@@ -74,12 +74,13 @@ export const SEM_PNG = "Não deu para copiar";
 export const FOTO_COPIADA = "Foto copiada. É só colar onde quiser.";
 export const COPIA_FALHOU = "Não deu para copiar a foto.";
 
-// What copying needs from the web view; tests give their own.
+// What copying needs from the web view; tests give their own. `escrever` is handed the PNG still being made:
+// the web view refuses a clipboard write that starts after the click's or key's handler has returned.
 export interface MeiosDeCopia {
   lerLocal(endereco: string): Promise<Blob>;
   lerRemoto(url: string): Promise<{ ok: boolean; bytes: Uint8Array }>;
   paraPng(imagem: Blob): Promise<Blob | null>;
-  escrever(png: Blob): Promise<void>;
+  escrever(png: Promise<Blob>): Promise<void>;
 }
 
 // A failure that carries no text of its own: the viewer shows its general one.
@@ -107,17 +108,13 @@ export const meiosDoNavegador: MeiosDeCopia = {
     bitmap.close?.();
     return new Promise((ok) => tela.toBlob((b) => ok(b), "image/png"));
   },
-  async escrever(png) {
-    await navigator.clipboard.write([new ClipboardItem({ "image/png": png })]);
+  escrever(png) {
+    return navigator.clipboard.write([new ClipboardItem({ "image/png": png })]);
   },
 };
 
-// Puts the image on the clipboard as PNG, read from the local copy when there is one, else from its link.
-export async function copiarImagem(
-  anexo: Anexo,
-  enderecoDoLocal: string | null,
-  meios: MeiosDeCopia = meiosDoNavegador,
-): Promise<void> {
+// The image as PNG, read from the local copy when there is one, else from its link.
+async function comoPng(anexo: Anexo, enderecoDoLocal: string | null, meios: MeiosDeCopia): Promise<Blob> {
   let imagem: Blob;
   if (enderecoDoLocal) {
     imagem = await meios.lerLocal(enderecoDoLocal);
@@ -133,14 +130,26 @@ export async function copiarImagem(
     imagem = new Blob([r.bytes as BlobPart], { type: typeof anexo.mimeType === "string" ? anexo.mimeType : "" });
   }
   const tipo = imagem.type || anexo.mimeType;
-  let png: Blob | null = imagem;
   if (tipo !== "image/png") {
-    png = await meios.paraPng(imagem).catch(() => null);
+    const png = await meios.paraPng(imagem).catch(() => null);
     if (!png) throw new Error(SEM_PNG);
-  } else if (imagem.type !== "image/png") {
-    png = new Blob([imagem], { type: "image/png" });
+    return png;
   }
-  await meios.escrever(png);
+  return imagem.type === "image/png" ? imagem : new Blob([imagem], { type: "image/png" });
+}
+
+// Puts the image on the clipboard as PNG. The write starts before anything is awaited, so it must be called
+// from the user's click or key; a failure to make the PNG fails with its own text.
+export async function copiarImagem(
+  anexo: Anexo,
+  enderecoDoLocal: string | null,
+  meios: MeiosDeCopia = meiosDoNavegador,
+): Promise<void> {
+  const png = comoPng(anexo, enderecoDoLocal, meios);
+  const escrita = meios.escrever(png);
+  escrita.catch(() => {}); // when the PNG fails, its own failure is the one reported
+  await png;
+  await escrita;
 }
 
 // The viewer's notice after a copy.

@@ -219,6 +219,22 @@ describe("channel", () => {
     vi.useRealTimers();
   });
 
+  test("a refused token whose refresh fails with a server error is tried again on the network's delay", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    await controle("POST", "canal/recusar", { mensagem: "TOKEN_EXPIRED", vezes: 1 });
+    await regra({ acao: "falhar", caminho: "/v1/auth/refresh", status: 500, code: "INTERNAL", message: "Falhou" });
+    const auth = await controle<Autenticacao>("POST", "sessoes", { deviceId: "aparelho-de-teste" });
+    await gravarSessao(auth);
+    await abrirConta(auth.user);
+    await ate(async () => (await pedidos()).some((p) => p.caminho === "/v1/auth/refresh"), 5000, "a renovação recusada");
+    await dormir(100);
+    await vi.advanceTimersByTimeAsync(4900);
+    expect(estadoGeral.get().conexao).toBe("conectando");
+    await vi.advanceTimersByTimeAsync(100);
+    await ate(() => estadoGeral.get().conexao === "conectado", 5000, "a conexão");
+    expect(estadoGeral.get().fase).toBe("pronto");
+  }, 20_000);
+
   test("a channel closed by the service is reconnected 1.5 s later; a session logged out elsewhere then signs out", async () => {
     await entrar();
     await servico.sair(); // the service closes this session's channel without announcing it

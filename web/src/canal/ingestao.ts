@@ -1,26 +1,46 @@
 // `ingestao`: every batch of service messages goes through the native `ingerir` before any view shows it; its
-// answer drives the views, receipts, missing conversations, notifications, downloads and the badge. Beside it,
-// the store updates that the channel and the views share.
+// answer drives the views, receipts, missing conversations, notifications and the badge, and whoever listens
+// (the media cache) hears what was stored. Beside it, the store updates that the channel and the views share.
 import { estadoGeral, marcarMudanca, meuId } from "../estado/geral";
-import { nativo, type Conversa, type Json, type Mensagem } from "../nativo";
+import { nativo, type Conversa, type Json, type Mensagem, type ResultadoDaIngestao } from "../nativo";
 import { servico } from "../servico";
 import { ehApiError } from "../servico/erros";
-import { baixarNovos } from "../anexos";
+import { geracaoDaSessao, sessaoVigente } from "../servico/sessao";
 import { notificarNovas } from "../notificacoes";
 import { agendarEntregue } from "./recibos";
 import { atualizarSelo } from "./selo";
 
 export type Fonte = "sync" | "socket" | "ack" | "page";
 
+export type AoIngerir = (mensagens: readonly Mensagem[], resultado: ResultadoDaIngestao, fonte: Fonte) => void;
+const ouvintes: AoIngerir[] = [];
+
+// Told of every batch the store took, after it took it; answers the function that stops telling.
+export function aoIngerir(f: AoIngerir): () => void {
+  ouvintes.push(f);
+  return () => {
+    const i = ouvintes.indexOf(f);
+    if (i >= 0) ouvintes.splice(i, 1);
+  };
+}
+
 export async function ingestao(mensagens: Mensagem[], fonte: Fonte): Promise<void> {
   if (!mensagens.length) return;
+  const geracao = geracaoDaSessao();
   const { aberta, focada } = estadoGeral.get();
   const r = await nativo.banco.ingerir(mensagens as Json[], meuId(), focada ? aberta : null, fonte);
+  if (!sessaoVigente(geracao)) return; // signed out meanwhile: nothing of it may act on the next session
   marcarMudanca({ conversas: true, mensagens: r.conversas });
   for (const [conversa, id] of r.entregar) agendarEntregue(conversa, id);
   for (const id of r.faltando) void buscarConversaFaltando(id);
   if (r.novas.length) void notificarNovas(r.novas).catch(() => {});
-  baixarNovos(mensagens);
+  for (const f of [...ouvintes]) {
+    try {
+      f(mensagens, r, fonte);
+    } catch {
+      // one listener's failure is its own
+    }
+  }
   void atualizarSelo();
 }
 

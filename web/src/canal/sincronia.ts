@@ -1,40 +1,53 @@
 // `sincronia`: pages through the service's change log from the cursor kept in the store. Single-flight with a
-// re-run flag: requests during a run make it repeat once after the current pass.
+// re-run flag: requests during a run make it repeat once after the current pass. A run belongs to the session it
+// started under: once that session has ended its pages are dropped, its cursor is never written, and the next
+// session's first call starts a run of its own.
 import { estadoGeral } from "../estado/geral";
 import { nativo } from "../nativo";
-import { servico } from "../servico";
+import { servico, type PaginaDeSync } from "../servico";
+import { geracaoDaSessao, sessaoVigente } from "../servico/sessao";
 import { guardarConversas, ingestao, marcarSaidas } from "./ingestao";
 
 const PAGINAS_POR_PASSADA = 200;
 const SEGUIMENTO_MS = 4000;
 
-let emCurso: Promise<void> | null = null;
-let deNovo = false;
+interface Corrida {
+  geracao: number;
+  promessa: Promise<void>;
+  deNovo: boolean;
+  trouxe: boolean;
+}
+
+let emCurso: Corrida | null = null;
 let parado = false;
-let trouxe = false;
 let seguimento: ReturnType<typeof setTimeout> | null = null;
 let atrasado: ReturnType<typeof setTimeout> | null = null;
 
 export function sincronizar(): Promise<void> {
   parado = false;
-  if (emCurso) {
-    deNovo = true;
-    return emCurso;
+  const geracao = geracaoDaSessao();
+  if (emCurso?.geracao === geracao) {
+    emCurso.deNovo = true;
+    return emCurso.promessa;
   }
-  const corrida = rodar();
+  const corrida: Corrida = { geracao, promessa: Promise.resolve(), deNovo: false, trouxe: false };
   emCurso = corrida;
-  return corrida;
+  corrida.promessa = rodar(corrida);
+  return corrida.promessa;
 }
 
-async function rodar(): Promise<void> {
+const vale = (c: Corrida) => !parado && sessaoVigente(c.geracao);
+
+async function rodar(c: Corrida): Promise<void> {
+  await Promise.resolve(); // `emCurso` holds this run before its first step
   estadoGeral.set({ sincronizando: true });
   try {
     do {
-      deNovo = false;
-      trouxe = false;
-      await passarPaginas();
-    } while (deNovo && !parado);
-    if (trouxe && !parado) {
+      c.deNovo = false;
+      c.trouxe = false;
+      await passarPaginas(c);
+    } while (c.deNovo && vale(c));
+    if (c.trouxe && vale(c)) {
       if (seguimento) clearTimeout(seguimento);
       seguimento = setTimeout(() => {
         seguimento = null;
@@ -44,31 +57,57 @@ async function rodar(): Promise<void> {
   } catch {
     // ends quietly: a timer, a reconnect or the next event starts the next run
   } finally {
-    estadoGeral.set({ sincronizando: false });
-    emCurso = null;
+    if (emCurso === c) {
+      emCurso = null;
+      estadoGeral.set({ sincronizando: false });
+    }
   }
 }
 
-// One pass; the cursor is written after each page fully applied, so a failure resumes after it.
-async function passarPaginas(): Promise<void> {
+type Pagina = PaginaDeSync;
+
+// Lets timers, input and drawing run between two pages of a long backlog.
+const ceder = () => new Promise<void>((ok) => setTimeout(ok, 0));
+
+// One pass. The next page is asked for while this one is applied; the cursor is written after each page fully
+// applied, so a failure resumes after it.
+async function passarPaginas(c: Corrida): Promise<void> {
   let cursor = await nativo.banco.estado("cursor");
-  for (let i = 0; i < PAGINAS_POR_PASSADA && !parado; i++) {
-    const p = await servico.sync(cursor || null);
-    const conversas = Array.isArray(p?.conversations) ? p.conversations : [];
-    const mensagens = Array.isArray(p?.messages) ? p.messages : [];
-    const removidas = Array.isArray(p?.removedConversationIds) ? p.removedConversationIds : [];
-    if (conversas.length) await guardarConversas(conversas);
-    if (mensagens.length) {
-      await ingestao(mensagens, "sync");
-      trouxe = true;
-    }
-    if (removidas.length) await marcarSaidas(removidas);
-    if (typeof p?.cursor === "string" && p.cursor) {
-      cursor = p.cursor;
+  if (!vale(c)) return;
+  const pedir = (de: string | null) => {
+    const p = servico.sync(de || null);
+    p.catch(() => {}); // a page asked ahead and never awaited fails quietly
+    return p;
+  };
+  let proxima: Promise<Pagina> | null = pedir(cursor);
+  for (let i = 0; i < PAGINAS_POR_PASSADA && proxima && vale(c); i++) {
+    const p: Pagina = await proxima;
+    if (!vale(c)) return;
+    const mais: boolean = p?.hasMore === true;
+    const seguinte = typeof p?.cursor === "string" && p.cursor ? p.cursor : null;
+    proxima = mais && i + 1 < PAGINAS_POR_PASSADA ? pedir(seguinte ?? cursor) : null;
+    await aplicar(c, p);
+    if (!sessaoVigente(c.geracao)) return;
+    if (seguinte) {
+      cursor = seguinte;
       await nativo.banco.definirEstado("cursor", cursor);
     }
-    if (p?.hasMore !== true) return;
+    if (!mais) return;
+    await ceder();
   }
+}
+
+// One page into the store; each step checks that its session is still the one in force.
+async function aplicar(c: Corrida, p: Pagina): Promise<void> {
+  const conversas = Array.isArray(p?.conversations) ? p.conversations : [];
+  const mensagens = Array.isArray(p?.messages) ? p.messages : [];
+  const removidas = Array.isArray(p?.removedConversationIds) ? p.removedConversationIds : [];
+  if (conversas.length && sessaoVigente(c.geracao)) await guardarConversas(conversas);
+  if (mensagens.length && sessaoVigente(c.geracao)) {
+    await ingestao(mensagens, "sync");
+    c.trouxe = true;
+  }
+  if (removidas.length && sessaoVigente(c.geracao)) await marcarSaidas(removidas);
 }
 
 // A run after a delay; an earlier pending deadline stands, even against a shorter one.
@@ -82,7 +121,7 @@ export function sincronizarDepois(ms = 8000): void {
 
 export function pararSincronia(): void {
   parado = true;
-  deNovo = false;
+  if (emCurso) emCurso.deNovo = false;
   if (seguimento) clearTimeout(seguimento);
   if (atrasado) clearTimeout(atrasado);
   seguimento = null;

@@ -4,9 +4,9 @@ import { io, type Socket } from "socket.io-client";
 import { estadoGeral, atualizarPresencas, type Conexao, type Presenca } from "../estado/geral";
 import { limites } from "../estado/limites";
 import { nativo } from "../nativo";
-import { ApiError, ehApiError } from "../servico/erros";
+import { ApiError } from "../servico/erros";
 import { origemDaApi } from "../servico/origem";
-import { renovarToken, sessaoAtual, tokenValido } from "../servico/sessao";
+import { geracaoDaSessao, renovarToken, sessaoAtual, sessaoVigente, tokenValido } from "../servico/sessao";
 
 let canal: Socket | null = null;
 let timerDeReconexao: ReturnType<typeof setTimeout> | null = null;
@@ -78,11 +78,15 @@ function ligarConexao(s: Socket): void {
     if (mensagem === "TOKEN_EXPIRED" || mensagem === "UNAUTHENTICATED") {
       tokensRecusados += 1;
       definirConexao("conectando");
+      const geracao = geracaoDaSessao();
       renovarToken().then(
         () => agendarReconexao(tokensRecusados > 3 ? 10_000 : 200),
-        (e) => {
-          // A refusal has signed the computer out already; other failures wait for reconectarJa.
-          if (ehApiError(e) && e.rede) agendarReconexao(5000);
+        () => {
+          // The service's own refusal has signed the computer out already. Any other failure (the network, a
+          // server error) is retried on the network's delay: nothing else would try again before the window
+          // regains the focus.
+          if (canal === s && sessaoVigente(geracao) && sessaoAtual()) agendarReconexao(5000);
+          else if (canal === s) definirConexao("desconectado");
         },
       );
       return;

@@ -2,6 +2,8 @@
 // the countdown text, the length limit, sticker recents and visible packs.
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { controle, pedidos } from "../testes/apoio";
+import { ate } from "../testes/esperas";
+import { servico } from "../servico";
 import { esquecerSessao, gravarSessao, type Autenticacao } from "../servico";
 import { ControleDoCompositor } from "./controle";
 import { rascunhos, rascunhosEnviados, salvarRascunho } from "./rascunhos";
@@ -82,7 +84,7 @@ describe("typing and drafts", () => {
 
   test("sending stops typing, empties the composer and forgets the drafts; blank, too long and slow mode send nothing", () => {
     const { c, emitidos, salvos } = novo();
-    c.abrir("cnv-1", "antigo");
+    c.abrir("cnv-1", null);
     c.digitar("  olá  ", false);
     expect(c.enviar(true)).toBeNull();
     expect(c.enviar(false)).toBe("olá");
@@ -91,7 +93,7 @@ describe("typing and drafts", () => {
     expect(rascunhosEnviados.has("cnv-1")).toBe(false);
     expect(emitidos.map(([, e]) => e)).toEqual(["typing:start", "typing:stop"]);
     vi.advanceTimersByTime(5000);
-    expect(salvos).toEqual([]);
+    expect(salvos).toEqual([]); // no draft was ever saved: nothing to empty at the service
     c.digitar("   ", false);
     expect(c.enviar(false)).toBeNull();
     c.digitar("x".repeat(8001), false);
@@ -135,6 +137,24 @@ describe("the draft rule against the service", () => {
     ]);
     await salvarRascunho("cnv-nao-existe", "x");
     expect(rascunhosEnviados.has("cnv-nao-existe")).toBe(false);
+  });
+
+  test.each([
+    ["a draft seen when the composer opened", "oi"],
+    ["a draft saved while typing", null],
+  ])("sending after %s empties it at the service, so the sent text never returns as the draft", async (_, doServidor) => {
+    if (doServidor) await salvarRascunho("cnv-ana", doServidor);
+    const c = new ControleDoCompositor({ emitir: () => {}, salvarRascunho });
+    c.abrir("cnv-ana", doServidor);
+    c.digitar("oi, tudo bem?", false);
+    if (!doServidor) {
+      c.fechar(); // leaving saves the typed draft at once
+      c.abrir("cnv-ana", null);
+    }
+    expect(c.enviar(false)).toBe("oi, tudo bem?");
+    await ate(async () => (await rascunhosNoServico()).at(-1)?.[1].text === "", 3000, "o rascunho vazio");
+    expect((await rascunhosNoServico()).map(([, corpo]) => corpo.text)).toEqual([doServidor ?? "oi, tudo bem?", ""]);
+    expect((await servico.conversas.obter("cnv-ana")).draft).toBeNull();
   });
 });
 

@@ -85,11 +85,15 @@ export class ControleDoCompositor {
     if (!podeEnviar(this.texto) || modoLento) return null;
     this.pararDeDigitar();
     this.texto = "";
-    if (this.conversa != null) {
-      rascunhos.delete(this.conversa);
-      rascunhosEnviados.delete(this.conversa);
-    }
     this.cancelar("rascunho");
+    const conversa = this.conversa;
+    if (conversa != null) {
+      rascunhos.delete(conversa);
+      // The service keeps a saved draft until it is told otherwise; left there, the sent text would come back
+      // as the conversation's draft. The known entry stays so that the empty text differs from it and goes out.
+      if (rascunhosEnviados.get(conversa)) void this.dep.salvarRascunho(conversa, "");
+      else rascunhosEnviados.delete(conversa);
+    }
     return t;
   }
 

@@ -5,13 +5,24 @@ import { servico } from "../servico";
 export const rascunhos = new Map<string, string>();
 export const rascunhosEnviados = new Map<string, string>();
 
-export async function salvarRascunho(conversa: string, texto: string): Promise<void> {
+// The saves of one conversation go out one after another, so that the empty draft of a send is never overtaken
+// by the save of the text it sent.
+const emCurso = new Map<string, Promise<void>>();
+
+export function salvarRascunho(conversa: string, texto: string): Promise<void> {
   const conhecido = rascunhosEnviados.get(conversa);
-  if (conhecido === texto || (conhecido === undefined && !texto.trim())) return;
+  if (conhecido === texto || (conhecido === undefined && !texto.trim())) return Promise.resolve();
   rascunhosEnviados.set(conversa, texto);
-  try {
-    await servico.conversas.rascunho(conversa, texto); // as typed, untrimmed
-  } catch {
-    rascunhosEnviados.delete(conversa); // the next save sends again
-  }
+  const vez = (emCurso.get(conversa) ?? Promise.resolve()).then(async () => {
+    try {
+      await servico.conversas.rascunho(conversa, texto); // as typed, untrimmed
+    } catch {
+      if (rascunhosEnviados.get(conversa) === texto) rascunhosEnviados.delete(conversa); // the next save sends again
+    }
+  });
+  emCurso.set(conversa, vez);
+  void vez.finally(() => {
+    if (emCurso.get(conversa) === vez) emCurso.delete(conversa);
+  });
+  return vez;
 }

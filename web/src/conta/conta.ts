@@ -3,7 +3,7 @@
 import { estadoGeral, type EstadoGeral } from "../estado/geral";
 import { nativo, type Usuario } from "../nativo";
 import { servico } from "../servico";
-import { esquecerSessao, gravarSessao, sessaoAtual, type Autenticacao } from "../servico/sessao";
+import { esquecerSessao, gravarSessao, retirarSessao, sessaoAtual, type Autenticacao } from "../servico/sessao";
 import { buscarMidiasFaltando, limparAnexosLocais } from "../anexos";
 import { rodarFila } from "../saida";
 import { registrarEventos } from "../canal/eventos";
@@ -55,8 +55,18 @@ export async function concluirPareamento(auth: Autenticacao): Promise<void> {
   void esperarHistorico(auth.user.id);
 }
 
-// Signs this computer out: stops everything, deletes the store, the history key and the session, badge 0.
-export async function encerrarSessao(aviso: string | null = null, avisarServico = false): Promise<void> {
+let saindo: Promise<void> | null = null;
+
+// Signs this computer out: stops everything, deletes the store, the history key and the session, badge 0. A
+// second call while one runs joins it: the store is erased once and the first notice stands.
+export function encerrarSessao(aviso: string | null = null, avisarServico = false): Promise<void> {
+  saindo ??= sair(aviso, avisarServico).finally(() => {
+    saindo = null;
+  });
+  return saindo;
+}
+
+async function sair(aviso: string | null, avisarServico: boolean): Promise<void> {
   const sessao = sessaoAtual();
   if (avisarServico && sessao) {
     try {
@@ -65,6 +75,8 @@ export async function encerrarSessao(aviso: string | null = null, avisarServico 
       // the local erasure goes on
     }
   }
+  // From here on the session is over: late answers and refusals of its requests are dropped.
+  retirarSessao();
   removerAoConectar?.();
   removerAoConectar = null;
   pararSincronia();

@@ -52,4 +52,13 @@ describe("dates", () => {
     expect(horaNaLista(iso, agora)).toBe("Ontem");
     expect(horaCurta(iso)).toBe("13:15");
   });
+
+  // These tests also run in a zone west of UTC, where midnight UTC falls on the previous local day.
+  it.each<[string, (t: string) => string | null, string]>([
+    ["2026-12-31", dataCurta, "31/12/2026"],
+    ["2026-12-16", (t) => rotuloDoDia(t, agora), "Ontem"],
+    ["2026-12-14", (t) => horaNaLista(t, agora), "segunda"],
+    ["2026-12-17", (t) => vistoPorUltimo(t, agora), "visto por último hoje às 00:00"],
+    ["2026-13-01", dataCurta, ""],
+  ])("a date-only text %s is that local day", (t, f, esperado) => expect(f(t)).toBe(esperado));
 });

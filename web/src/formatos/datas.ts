@@ -5,10 +5,15 @@ export type Instante = unknown;
 
 export const DIAS_DA_SEMANA = ["domingo", "segunda", "terça", "quarta", "quinta", "sexta", "sábado"] as const;
 
-// The instant as a Date, or null when absent or unreadable.
+const SO_DATA = /^(\d{4})-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])$/;
+
+// The instant as a Date, or null when absent or unreadable. A date-only text is that day's local midnight
+// (Date would read it as midnight UTC, the previous day west of UTC).
 export function lerInstante(instante: Instante): Date | null {
   let d: Date;
+  const soData = typeof instante === "string" ? SO_DATA.exec(instante) : null;
   if (instante instanceof Date) d = instante;
+  else if (soData) d = new Date(Number(soData[1]), Number(soData[2]) - 1, Number(soData[3]));
   else if ((typeof instante === "string" && instante) || typeof instante === "number") d = new Date(instante);
   else return null;
   return Number.isNaN(d.getTime()) ? null : d;

@@ -10,7 +10,7 @@ const chamadas: [string, unknown][] = [];
         const i = m.indexOf("\n");
         chamadas.push([m.slice(0, i), JSON.parse(m.slice(i + 1))]);
         if (m.startsWith("conversa\n")) throw new Error("Banco local ainda não foi aberto");
-        return null;
+        return m.startsWith("aparelho\n") ? '{"deviceId":"d1","deviceName":"Quorla no Linux","sistema":"Linux"}' : "null";
       },
     },
   },
@@ -48,4 +48,9 @@ test("midia.apagar with an empty list makes no command call", async () => {
 
 test("a failed command rejects with its text, not an error object", async () => {
   await expect(nativo.banco.conversa("x")).rejects.toBe("Banco local ainda não foi aberto");
+});
+
+test("an answer is the bridge's JSON text parsed, members in the order written", async () => {
+  expect(Object.keys(await nativo.aparelho())).toEqual(["deviceId", "deviceName", "sistema"]);
+  expect(await nativo.selo(1)).toBeNull();
 });

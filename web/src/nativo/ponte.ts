@@ -1,9 +1,10 @@
 // The page's side of the native command bridge.
 //
 // JSON commands travel as one script message "name\n{arguments}" to the handler "quorla", whose reply is the
-// command's JSON answer or its failure text. The one command with a raw byte body is a POST to the ipc scheme.
+// JSON text of the command's answer (parsed here, so objects keep the member order the command wrote) or its
+// failure text. The one command with a raw byte body is a POST to the ipc scheme.
 
-type Manipulador = { postMessage(mensagem: string): Promise<unknown> };
+type Manipulador = { postMessage(mensagem: string): Promise<string> };
 
 function manipulador(): Manipulador {
   const m = (globalThis as any).webkit?.messageHandlers?.quorla as Manipulador | undefined;
@@ -14,7 +15,7 @@ function manipulador(): Manipulador {
 // Calls one command; a failure rejects with the command's text (a plain string, not an Error).
 export async function invocar<T>(comando: string, argumentos: Record<string, unknown> = {}): Promise<T> {
   try {
-    return (await manipulador().postMessage(comando + "\n" + JSON.stringify(argumentos))) as T;
+    return JSON.parse(await manipulador().postMessage(comando + "\n" + JSON.stringify(argumentos))) as T;
   } catch (e) {
     throw textoDaFalha(e);
   }

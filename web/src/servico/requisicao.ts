@@ -1,7 +1,7 @@
 // `chamarServico` and the verbs of `requisicao`: a call with its token, the 401 rules and the answer's JSON.
 import { ApiError, erroDaResposta, semSessao } from "./erros";
 import { Consulta, TEMPO_PADRAO_MS, enviarPedido, montarUrl } from "./pedido";
-import { renovarToken, terminarSessao, tokenValido } from "./sessao";
+import { geracaoDaSessao, renovarToken, sessaoVigente, terminarSessao, tokenValido } from "./sessao";
 
 export interface Opcoes {
   auth?: boolean; // false for an anonymous call
@@ -14,22 +14,30 @@ export async function chamarServico<T>(
   { consulta, corpo, auth = true, timeoutMs = TEMPO_PADRAO_MS }: Opcoes & { consulta?: Consulta; corpo?: unknown },
 ): Promise<T> {
   const url = montarUrl(caminho, consulta);
+  // An authenticated call belongs to the session it started under; once that session has ended its answer is
+  // dropped (it fails as "no session"), whatever it was.
+  const g = geracaoDaSessao();
+  const daSessao = async <R,>(p: Promise<R>): Promise<R> => {
+    const v = await p;
+    if (auth && !sessaoVigente(g)) throw semSessao();
+    return v;
+  };
   let token: string | null = null;
   if (auth) {
-    token = await tokenValido();
+    token = await daSessao(tokenValido());
     if (!token) throw semSessao();
   }
-  let r = await enviarPedido(metodo, url, corpo, token, timeoutMs);
+  let r = await daSessao(enviarPedido(metodo, url, corpo, token, timeoutMs));
 
   if (auth && r.status === 401) {
     const e = erroDaResposta(r.status, r.texto);
     if (e.code === "SESSION_REVOKED") {
-      terminarSessao("SESSION_REVOKED");
+      terminarSessao("SESSION_REVOKED", g);
       throw e;
     }
     if (e.code !== "TOKEN_EXPIRED" && e.code !== "UNAUTHENTICATED") throw e;
-    const novo = await renovarToken();
-    r = await enviarPedido(metodo, url, corpo, novo, timeoutMs); // a second 401 is not refreshed again
+    const novo = await daSessao(renovarToken());
+    r = await daSessao(enviarPedido(metodo, url, corpo, novo, timeoutMs)); // a second 401 is not refreshed again
   }
 
   if (!r.ok) throw erroDaResposta(r.status, r.texto);

@@ -28,10 +28,22 @@ const ANTECEDENCIA_MS = 60_000;
 let atual: Sessao | null = null;
 let idDoAparelho = "";
 let aoTerminar: ((motivo: MotivoDoFim) => unknown) | null = null;
-let renovacao: Promise<string> | null = null;
+let renovacao: { geracao: number; promessa: Promise<string> } | null = null;
 let gravacaoFalhou = false; // a refreshed session is only in memory; the next refresh writes it again
+// Bumped whenever the session in force changes (read at start-up, a new sign-in, the start and end of a
+// sign-out). Requests, sync passes and refreshes carry the generation they started under, so that the answers
+// and refusals of a session that has ended never act on the next one.
+let geracao = 0;
 
 export const sessaoAtual = (): Sessao | null => atual;
+export const geracaoDaSessao = (): number => geracao;
+export const sessaoVigente = (g: number): boolean => g === geracao;
+
+function novaGeracao(s: Sessao | null): void {
+  atual = s;
+  renovacao = null;
+  geracao += 1;
+}
 export function definirIdDoAparelho(id: string): void {
   idDoAparelho = id;
 }
@@ -39,7 +51,9 @@ export function aoTerminarSessao(f: (motivo: MotivoDoFim) => unknown): void {
   aoTerminar = f;
 }
 
-export function terminarSessao(motivo: MotivoDoFim): void {
+// `g`: the generation the refusal was met under; a refusal of an ended session is dropped.
+export function terminarSessao(motivo: MotivoDoFim, g: number = geracao): void {
+  if (g !== geracao) return;
   try {
     void Promise.resolve(aoTerminar?.(motivo)).catch(() => {});
   } catch {
@@ -77,26 +91,32 @@ export async function lerSessao(): Promise<Sessao | null> {
   if (!v || typeof v !== "object" || !texto_(v.userId) || !texto_(v.accessToken) || !texto_(v.refreshToken)) {
     return null;
   }
-  atual = {
+  novaGeracao({
     userId: v.userId!,
     sessionId: texto_(v.sessionId),
     accessToken: v.accessToken!,
     accessTokenExpiresAt: texto_(v.accessTokenExpiresAt),
     refreshToken: v.refreshToken!,
-  };
+  });
   return atual;
 }
 
 // Memory first, then the vault; a failed write fails the caller (the session stays in memory).
 export async function gravarSessao(a: Autenticacao): Promise<Sessao> {
-  atual = daAutenticacao(a);
-  await nativo.cofre.gravar(ENTRADA, JSON.stringify(atual));
+  const s = daAutenticacao(a);
+  novaGeracao(s);
+  await nativo.cofre.gravar(ENTRADA, JSON.stringify(s));
   gravacaoFalhou = false;
-  return atual;
+  return s;
+}
+
+// The start of a sign-out: from here on nothing started under the session may act, and calls find none.
+export function retirarSessao(): void {
+  novaGeracao(null);
 }
 
 export async function esquecerSessao(): Promise<void> {
-  atual = null;
+  novaGeracao(null);
   gravacaoFalhou = false;
   try {
     await nativo.cofre.apagar(ENTRADA);
@@ -121,11 +141,15 @@ export async function tokenValido(): Promise<string | null> {
 }
 
 // Single-flight: every caller during a refresh shares it; it is forgotten once it settles.
+// A refresh belongs to the session it started under: a caller of a later session never shares it.
 export function renovarToken(): Promise<string> {
-  renovacao ??= renovar().finally(() => {
-    renovacao = null;
-  });
-  return renovacao;
+  if (renovacao?.geracao === geracao) return renovacao.promessa;
+  const vez = { geracao, promessa: renovar(geracao) };
+  renovacao = vez;
+  void vez.promessa.finally(() => {
+    if (renovacao === vez) renovacao = null;
+  }).catch(() => {});
+  return vez.promessa;
 }
 
 const respostaInvalida = (status: number) => new ApiError("INTERNAL", "Resposta inválida do servidor", status);
@@ -141,7 +165,7 @@ function conferir(valor: unknown, s: Sessao): Autenticacao | null {
   return { ...a, sessionId: cheio(a.sessionId) ? a.sessionId! : s.sessionId } as Autenticacao;
 }
 
-async function renovar(): Promise<string> {
+async function renovar(g: number): Promise<string> {
   const s = atual;
   if (!s) throw semSessao();
   const r = await enviarPedido(
@@ -150,12 +174,14 @@ async function renovar(): Promise<string> {
     { refreshToken: s.refreshToken, deviceId: idDoAparelho },
     null,
   );
+  // Signed out (and maybe in again) while the refresh was under way: its answer, refusal included, is dropped.
+  if (g !== geracao) throw semSessao();
   if (!r.ok) {
     const e = erroDaResposta(r.status, r.texto);
     // Only the service's own word ends the session: a 401/403 without its envelope (a proxy, a block page)
     // is a failure like any other.
     if ((r.status === 401 || r.status === 403) && e.doServico) {
-      terminarSessao(e.code === "SESSION_REVOKED" ? "SESSION_REVOKED" : "REFRESH_FAILED");
+      terminarSessao(e.code === "SESSION_REVOKED" ? "SESSION_REVOKED" : "REFRESH_FAILED", g);
     }
     throw e;
   }
@@ -167,7 +193,6 @@ async function renovar(): Promise<string> {
   }
   const a = conferir(valor, s);
   if (!a) throw respostaInvalida(r.status);
-  // Signed out while the refresh was under way: the answer must not bring the session back.
   if (atual !== s) throw semSessao();
 
   atual = daAutenticacao(a);

@@ -34,26 +34,29 @@ export const impressao = (ficha: string) => createHash("sha256").update(ficha).d
 // fail with a text, as the native command does.
 export const cofre = { entradas: new Map<string, string>(), falharGravacao: false };
 
+function tratarCofre(comando: string, args: any) {
+  switch (comando) {
+    case "cofre_ler":
+      return cofre.entradas.get(args.nome) ?? null;
+    case "cofre_gravar":
+      if (cofre.falharGravacao) throw new Error("O cofre não respondeu");
+      cofre.entradas.set(args.nome, args.valor);
+      return null;
+    case "cofre_apagar":
+      cofre.entradas.delete(args.nome);
+      return null;
+    default:
+      throw new Error(`comando ${comando} indisponível nos testes`);
+  }
+}
+
+// Like the real bridge, the stand-ins answer with the JSON text of the answer.
 (globalThis as any).webkit = {
   messageHandlers: {
     quorla: {
       async postMessage(mensagem: string) {
         const quebra = mensagem.indexOf("\n");
-        const comando = mensagem.slice(0, quebra);
-        const args = JSON.parse(mensagem.slice(quebra + 1));
-        switch (comando) {
-          case "cofre_ler":
-            return cofre.entradas.get(args.nome) ?? null;
-          case "cofre_gravar":
-            if (cofre.falharGravacao) throw new Error("O cofre não respondeu");
-            cofre.entradas.set(args.nome, args.valor);
-            return null;
-          case "cofre_apagar":
-            cofre.entradas.delete(args.nome);
-            return null;
-          default:
-            throw new Error(`comando ${comando} indisponível nos testes`);
-        }
+        return JSON.stringify(tratarCofre(mensagem.slice(0, quebra), JSON.parse(mensagem.slice(quebra + 1))));
       },
     },
   },

@@ -176,6 +176,6 @@ webkit.messageHandlers.quorla = {
     const args = JSON.parse(mensagem.slice(quebra + 1));
     nativoFalso.chamadas.push([comando, args]);
     await Promise.resolve(); // answers arrive later, as the bridge's do
-    return tratar(comando, args);
+    return JSON.stringify(tratar(comando, args) ?? null);
   },
 };

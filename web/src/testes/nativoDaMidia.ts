@@ -41,8 +41,8 @@ webkit.messageHandlers.quorla = {
     const args = JSON.parse(mensagem.slice(quebra + 1));
     nativoDeTeste.chamadas.push({ comando, args });
     const tratador = nativoDeTeste.respostas.get(comando);
-    if (tratador) return tratador(args);
-    if (comando in padroes) return structuredClone(padroes[comando]);
+    if (tratador) return JSON.stringify((await tratador(args)) ?? null);
+    if (comando in padroes) return JSON.stringify(padroes[comando]);
     return anterior.postMessage(mensagem);
   },
 };

@@ -114,7 +114,7 @@ const anterior = (globalThis as any).webkit.messageHandlers.quorla;
     const falha = nativoMem.falhar?.(comando, args);
     if (falha !== undefined) throw falha;
     const r = await tratar(comando, args);
-    return r === undefined ? anterior.postMessage(mensagem) : r;
+    return r === undefined ? anterior.postMessage(mensagem) : JSON.stringify(r);
   },
 };
 

@@ -7,6 +7,7 @@ import { enviarPedido } from "../servico/pedido";
 import { avisos } from "../estado/avisos";
 import { estadoGeral } from "../estado/geral";
 import { montarCompositor, registro } from "./compositorE2e";
+import { montarBolhas } from "./bolhasE2e";
 
 (globalThis as any).quorlaTeste = { ...servico, enviarPedido, avisos: () => avisos.get().lista, saida, estadoGeral,
-  compositor: { montar: montarCompositor, registro } };
+  compositor: { montar: montarCompositor, registro }, bolhas: { montar: montarBolhas } };

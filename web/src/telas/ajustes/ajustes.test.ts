@@ -62,7 +62,7 @@ describe("start-up and window rows", () => {
     const mac = linhasDeInicializacao(estado(), true).map((l) => l.titulo);
     const outro = linhasDeInicializacao(estado(), false);
     expect(mac).toEqual(["Abrir junto com o Mac", "Começar escondido", "Continuar rodando ao fechar a janela", "Ícone na barra de menus"]);
-    expect(outro.map((l) => l.titulo)[0]).toBe("Abrir junto com o Windows");
+    expect(outro.map((l) => l.titulo)[0]).toBe("Abrir junto com o Linux");
     expect(outro[3].titulo).toBe("Ícone na bandeja");
     expect(outro[1].explicacao).toBe("Ao abrir com o sistema, fica só na bandeja, sem abrir a janela");
     expect(explicacaoDaVersao("1.2.3")).toBe("Quorla versão 1.2.3 · atualiza sozinho quando sai versão nova");
@@ -107,10 +107,12 @@ describe("start-up and window rows", () => {
     expect([tons, guardado.get("ql.som"), estadoAjustes.get().som]).toEqual([2, "1", true]);
   });
 
-  test("the manual check is marked while it runs", async () => {
+  test("the manual check is marked while it runs, also across closing and reopening the settings", async () => {
     let soltar!: () => void;
     shellDeTeste.respostas.set("atualizador.verificar", () => new Promise((ok) => (soltar = () => ok(null))));
     const check = procurarAgora();
+    expect(estadoAjustes.get().procurando).toBe(true);
+    await abrirAjustes();
     expect(estadoAjustes.get().procurando).toBe(true);
     await procurarAgora(); // ignored while it runs
     await new Promise((ok) => setImmediate(ok));

@@ -38,8 +38,10 @@ export const estadoAjustes = { get: loja.getState, set: loja.setState, subscribe
 export const useAjustes = <T,>(seletor: (e: EstadoDosAjustes) => T): T => useStore(loja, seletor);
 
 // Each opening reads the preferences, the launch-at-login state and the version again; failures leave them unknown.
+// A manual check or a sign-out still running from an earlier opening keeps its row disabled.
 export async function abrirAjustes(): Promise<void> {
-  loja.setState(inicial());
+  const { procurando, desconectando } = loja.getState();
+  loja.setState({ ...inicial(), procurando, desconectando });
   await Promise.all([
     nativo.preferencias().then((prefs) => loja.setState({ prefs }), () => {}),
     nativo.abreComOSistema().then((comOSistema) => loja.setState({ comOSistema }), () => {}),
@@ -138,7 +140,7 @@ export function linhasDeInicializacao(e: EstadoDosAjustes, mac: boolean): LinhaD
     {
       chave: "comOSistema",
       icone: "raio",
-      titulo: `Abrir junto com o ${mac ? "Mac" : "Windows"}`,
+      titulo: `Abrir junto com o ${mac ? "Mac" : "Linux"}`,
       explicacao: "O app abre sozinho quando você liga o computador",
       ligada: comOSistema,
       desativada: false,

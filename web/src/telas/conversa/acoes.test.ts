@@ -24,7 +24,7 @@ ponte.postMessage = async (mensagem: string) => {
   const todas = [...contaAberta().mensagens.values()].filter((m) => m.conversationId === conversa);
   const comId = todas.filter((m) => typeof m.id === "number" && (antesDe == null || m.id < antesDe)).sort((a, b) => a.id - b.id);
   const pendentes = antesDe == null ? todas.filter((m) => typeof m.id !== "number") : [];
-  return [...comId.slice(-(limite ?? comId.length)), ...pendentes];
+  return JSON.stringify([...comId.slice(-(limite ?? comId.length)), ...pendentes]);
 };
 
 let auth: Autenticacao;

@@ -39,13 +39,15 @@ describe("permissions", () => {
     ["owner without the right to delete", grupo({ myRole: "OWNER", myRights: { deleteMessages: false } }), { admin: true, apagaDosOutros: false }],
     ["member, onlyAdminsEdit false", grupo({ options: { onlyAdminsEdit: false } }), { podeMudarPrazo: true, podeMudarLento: false }],
     ["member, onlyAdminsEdit true", grupo({ options: { onlyAdminsEdit: true } }), { podeMudarPrazo: false, podeMudarLento: false }],
+    ["member, onlyAdminsEdit absent", grupo({ options: {} }), { podeMudarPrazo: false }],
+    ["member, no options", grupo({ options: undefined }), { podeMudarPrazo: false }],
     ["member, only admins post", grupo({ options: { onlyAdminsPost: true } }), { bloqueado: true }],
     ["admin, only admins post", grupo({ myRole: "ADMIN", options: { onlyAdminsPost: true } }), { bloqueado: false }],
     ["restricted member", grupo({ myPermissions: { sendMessages: false } }), { restrito: true, bloqueado: true }],
     ["member without stickers", grupo({ myPermissions: { sendStickers: false } }), { podeFigurinha: false }],
     ["left", grupo({ leftAt: "x" }), { bloqueado: true }],
     ["channel reader", { id: "c", type: "CHANNEL", myRole: "MEMBER", options: { onlyAdminsEdit: false } }, { canal: true, bloqueado: true, podeMudarPrazo: false, podeMudarLento: false }],
-    ["channel admin", { id: "c", type: "CHANNEL", myRole: "ADMIN" }, { bloqueado: false, podeMudarPrazo: true, podeMudarLento: false }],
+    ["channel admin", { id: "c", type: "CHANNEL", myRole: "ADMIN", options: { onlyAdminsEdit: false } }, { bloqueado: false, podeMudarPrazo: false, podeMudarLento: false }],
     ["member in slow mode", grupo({ options: { slowModeSeconds: 30 } }), { lentoSegundos: 30 }],
     ["admin in slow mode", grupo({ myRole: "ADMIN", options: { slowModeSeconds: 30 } }), { lentoSegundos: null }],
   ];
@@ -106,7 +108,8 @@ describe("rows", () => {
 
   test("the anchor is the read mark only with unread messages", () => {
     expect(ancoraDeNaoLidas({ unreadCount: 5, lastReadMessageId: 20 })).toBe(20);
-    expect(ancoraDeNaoLidas({ unreadCount: 5 })).toBe(0);
+    expect(ancoraDeNaoLidas({ unreadCount: 5 })).toBeNull();
+    expect(ancoraDeNaoLidas({ unreadCount: 5, lastReadMessageId: 0 })).toBe(0);
     expect(ancoraDeNaoLidas({ unreadCount: 0, lastReadMessageId: 20 })).toBeNull();
   });
 });

@@ -39,8 +39,8 @@ export function permissoes(c: Conversa): Permissoes {
     admin,
     apagaDosOutros: admin && c.myRights?.deleteMessages !== false,
     nomesDosMembros: membros.map((m) => texto(m?.user?.name)).filter(Boolean),
-    // Channels let only their admins change the expiry; groups also their members unless only admins edit.
-    podeMudarPrazo: direta || (grupo && (admin || o.onlyAdminsEdit !== true)) || (canal && admin),
+    // Group members only when the group says outright that not only admins edit; never in a channel.
+    podeMudarPrazo: direta || (grupo && (admin || o.onlyAdminsEdit === false)),
     podeMudarLento: grupo && admin,
     restrito,
     podeFigurinha: admin || direta || c.myPermissions?.sendStickers !== false,
@@ -65,9 +65,9 @@ export function podeApagarTodos(m: Mensagem, eu: string, p: Permissoes, agora: n
   return (m.senderId === eu && idade(m, agora) <= limites.edicaoMs) || (p.grupal && p.apagaDosOutros);
 }
 
-// The unread anchor, taken once when the conversation opens.
+// The unread anchor, taken once when the conversation opens; none without a read mark.
 export const ancoraDeNaoLidas = (c: Conversa): number | null =>
-  (c.unreadCount ?? 0) > 0 ? (typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : 0) : null;
+  (c.unreadCount ?? 0) > 0 && typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : null;
 
 const CINCO_MINUTOS = 300_000;
 

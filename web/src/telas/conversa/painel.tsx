@@ -13,6 +13,18 @@ import { regiaoDeArraste } from "../../shell";
 import { linhasDaEmpresa, membrosOrdenados, participantes } from "./logica";
 import "./painel.css";
 
+// The business's category in bold and its description, on a line of its own below a category.
+export function CategoriaDaEmpresa({ empresa }: { empresa: Record<string, any> }) {
+  if (!empresa.category && !empresa.description) return null;
+  return (
+    <p className="painel-texto">
+      {empresa.category && <strong>{empresa.category}</strong>}
+      {empresa.category && empresa.description && <br />}
+      {empresa.description}
+    </p>
+  );
+}
+
 export interface PropsDoPainel {
   conversa: Conversa;
   fechar: () => void;
@@ -123,17 +135,7 @@ export function Painel({ conversa: c, fechar }: PropsDoPainel) {
         {empresa && (
           <section className="painel-bloco">
             <h3>Empresa</h3>
-            {(empresa.category || empresa.description) && (
-              <p className="painel-texto">
-                {empresa.category && <strong>{empresa.category}</strong>}
-                {empresa.description && (
-                  <>
-                    <br />
-                    {empresa.description}
-                  </>
-                )}
-              </p>
-            )}
+            <CategoriaDaEmpresa empresa={empresa} />
             {linhasDaEmpresa(empresa, formatarTelefone).map((l) => (
               <p key={l} className="painel-texto">
                 {l}
