@@ -129,7 +129,8 @@ async function umaRodada(binario, daOrigem) {
     return { cru: cru.ms, lista, ultima, atraso: p95(atrasos) };
   } finally {
     await sessao.fechar();
-    await amb.parar();
+    // An earlier build may write GLib warnings at exit, which the test desktop reports as a failure.
+    await amb.parar().catch((e) => console.log(`(${e.message.split("\n")[0]})`));
   }
 }
 
