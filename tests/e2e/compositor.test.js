@@ -78,7 +78,11 @@ test("typing, drafts, line breaks, emojis, sending, Esc and the length limit in 
   // A reply shows its strip; Esc cancels it.
   await montar({ resposta: { id: 7, publicId: "p7", senderId: "usr-ana", senderName: "Ana", type: "TEXT", content: "bom dia" } });
   // React commits the new props after the script returns: wait for the strip.
-  const faixa = await ate(() => ler(`return document.querySelector(".compositor-contexto")?.textContent ?? null;`), 5000, "a faixa da resposta");
+  // (WebDriver's answer for a null result is not null itself: wait for the text.)
+  const faixa = await ate(async () => {
+    const t = await ler(`return document.querySelector(".compositor-contexto")?.textContent ?? null;`);
+    return typeof t === "string" ? t : null;
+  }, 5000, "a faixa da resposta");
   assert.match(faixa, /Respondendo a Ana.*bom dia/);
   await teclar(".compositor-texto", TECLA.esc);
   assert.equal(await ler(`return window.quorlaTeste.compositor.registro.cancelados;`), 1);
