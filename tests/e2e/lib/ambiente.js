@@ -163,8 +163,9 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
       if (servicoProprio) await servico.parar();
       fs.rmSync(runtime, { recursive: true, force: true });
       if (temporaria) fs.rmSync(casa, { recursive: true, force: true });
-      const avisos = saidaDeErros.match(AVISO_DO_GLIB);
-      if (avisos) throw new Error("o programa escreveu avisos do GLib:\n" + avisos.join("\n"));
+      // A web process still starting while the desktop is taken down cannot reach the display: not the program's fault.
+      const avisos = saidaDeErros.match(AVISO_DO_GLIB)?.filter((l) => !l.includes("cannot open display"));
+      if (avisos?.length) throw new Error("o programa escreveu avisos do GLib:\n" + avisos.join("\n"));
     },
   };
 }
