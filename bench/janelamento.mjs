@@ -107,13 +107,15 @@ async function medirPrograma(nome, binario, servico, passarOrigem) {
       await js("window.scrollTo(0, 0); return true;");
       const abrir = await assinc(
         `const [ultima, pronto] = arguments; ${QUANDO}
-         const linha = [...document.querySelectorAll('.linha-da-lista')].find((e) => e.querySelector('.linha-titulo')?.textContent === 'Conversa longa');
-         const t0 = performance.now();
-         linha.click();
-         quando(() => {
-           const l = document.querySelector('.mensagens');
-           return !!l && !!l.querySelector('.linha[data-id="' + ultima + '"]') && l.scrollHeight - l.scrollTop - l.clientHeight < 80;
-         }).then((x) => pronto(x.t - t0));`,
+         const achar = () => [...document.querySelectorAll('.linha-da-lista')].find((e) => e.querySelector('.linha-titulo')?.textContent === 'Conversa longa');
+         quando(() => !!achar()).then(() => {
+           const t0 = performance.now();
+           achar().click();
+           return quando(() => {
+             const l = document.querySelector('.mensagens');
+             return !!l && !!l.querySelector('.linha[data-id="' + ultima + '"]') && l.scrollHeight - l.scrollTop - l.clientHeight < 80;
+           }).then((x) => pronto(x.t - t0));
+         });`,
         [idDaLonga(MENSAGENS)],
       );
       r.abrir.push(abrir);
@@ -165,7 +167,8 @@ async function medirPrograma(nome, binario, servico, passarOrigem) {
     }
     return { ...r, alcance };
   } finally {
-    await app.fechar();
+    // An earlier build may write GLib warnings at exit, which the test desktop reports as a failure.
+    await app.fechar().catch((e) => console.log(`  (${e.message.split("\n")[0]})`));
   }
 }
 

@@ -45,7 +45,9 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente,
     sessao,
     chamar: async (nome, args = {}) => {
       const r = await sessao.executarAssincrono(CHAMAR, [nome, args]);
-      return "erro" in r ? r : { ok: JSON.parse(r.texto) };
+      if ("erro" in r) return r;
+      // An earlier build (benchmarks run one) answers with the value itself rather than its JSON text.
+      return { ok: typeof r.texto === "string" ? JSON.parse(r.texto) : (r.texto ?? null) };
     },
     chamarBruto: (nome, cabecalhos, bytes) =>
       sessao.executarAssincrono(CHAMAR_BRUTO, [nome, cabecalhos, Buffer.from(bytes).toString("base64")]),
