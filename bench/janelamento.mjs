@@ -141,8 +141,6 @@ async function medirPrograma(nome, binario, servico, passarOrigem) {
       }
       r.paginas.push(paginas);
 
-      // How far scrolling up goes: once, after the first run's pages.
-      if (rodada === 0) alcance = await alcancar(js);
 
       // The static pages in the same web view: a blank document of the program's own scheme.
       const linhaHtml = (n) => {
@@ -163,8 +161,19 @@ async function medirPrograma(nome, binario, servico, passarOrigem) {
         estaticas.push(await assinc(ANTEPOR, [linhasDe(MENSAGENS - PAGINA * (p + 1) + 1, MENSAGENS - PAGINA * p)]));
       }
       r.paginasEstatica.push(estaticas);
-      process.stdout.write(`  [${nome}] rodada ${rodada + 1}/${RODADAS}\n`);
+      const ms = (x) => x.toFixed(0);
+      process.stdout.write(
+        `  [${nome}] rodada ${rodada + 1}/${RODADAS}: lista ${ms(lista.t)} (estática ${ms(r.listaEstatica.at(-1))}), ` +
+          `primeira página ${ms(abrir)} (estática ${ms(r.abrirEstatica.at(-1))}), páginas ${paginas.map(ms).join(" ")} ` +
+          `(estáticas ${estaticas.map(ms).join(" ")})\n`,
+      );
     }
+    // How far scrolling up goes, once, in the long conversation opened again.
+    await app.navegar("app://localhost/");
+    await assinc(`const pronto = arguments[0]; ${QUANDO}
+      const achar = () => [...document.querySelectorAll('.linha-da-lista')].find((e) => e.querySelector('.linha-titulo')?.textContent === 'Conversa longa');
+      quando(() => !!achar()).then(() => { achar().click(); return quando(() => !!document.querySelector('.mensagens .linha')); }).then(() => pronto(true));`);
+    alcance = await alcancar(js);
     return { ...r, alcance };
   } finally {
     // An earlier build may write GLib warnings at exit, which the test desktop reports as a failure.
