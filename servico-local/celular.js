@@ -16,7 +16,5 @@ if (lista.length === 2 && lista[0] === "--origem") origem = lista[1].replace(/\/
 else if (lista.length) sairComErro("argumentos: " + lista.join(" "));
 if (!process.env.DISPLAY) sairComErro("sem tela X ($DISPLAY) para ler o QR Code");
 
-const celular = iniciarCelular({ origem, avisar: (texto) => console.error("celular de demonstração: " + texto) });
-for (const sinal of ["SIGINT", "SIGTERM"]) {
-  process.on(sinal, () => celular.parar().finally(() => process.exit(0)));
-}
+iniciarCelular({ origem, avisar: (texto) => console.error("celular de demonstração: " + texto) });
+for (const sinal of ["SIGINT", "SIGTERM"]) process.on(sinal, () => process.exit(0));

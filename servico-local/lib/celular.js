@@ -54,8 +54,9 @@ export function pareamentoDoTexto(texto) {
 }
 
 // `origem`: the service; `capturar()`: the pictures to read now, as capturarTela answers them; `historicoEmMs`:
-// how long after the approval the package goes up. It looks only while a pairing waits. Answers {parar, aprovados}.
-export function iniciarCelular({ origem, capturar = capturarTela, intervaloMs = 1000, historicoEmMs = 2000, avisar: dizer = () => {} }) {
+// how long after the computer collected the approval the package goes up. It looks only while a pairing waits.
+// Answers {parar, aprovados}.
+export function iniciarCelular({ origem, capturar = capturarTela, intervaloMs = 1000, historicoEmMs = 4000, avisar: dizer = () => {} }) {
   let dito = null;
   const avisar = (texto) => texto !== dito && dizer((dito = texto)); // a fault that lasts is told once
   const controle = async (metodo, caminho, corpo) => {
@@ -70,9 +71,22 @@ export function iniciarCelular({ origem, capturar = capturarTela, intervaloMs = 
   const aprovados = [];
   const tarefas = new Set();
   let parado = false, timer = null;
+  let atendeu = false; // the service may still be starting: until it first answers, its silence is not told
+
+  // Once the computer has collected the approval (or the code is gone): the package then comes after the
+  // computer has entered, as a phone's does, which takes a few seconds to gather and seal it.
+  async function entregue(pairingId) {
+    for (let i = 0; i < 600 && !parado; i++) {
+      const { pareamentos } = await controle("GET", "estado");
+      const p = pareamentos.find((x) => x.pairingId === pairingId);
+      if (!p || p.entregue) return;
+      await new Promise((ok) => setTimeout(ok, 200));
+    }
+  }
 
   async function olhar() {
     const { pareamentos } = await controle("GET", "estado");
+    atendeu = true;
     const esperando = new Set(pareamentos.filter((p) => p.status === "PENDING").map((p) => p.pairingId));
     if (!esperando.size) return;
     let codigos = [];
@@ -92,8 +106,9 @@ export function iniciarCelular({ origem, capturar = capturarTela, intervaloMs = 
       const { sessionId } = await controle("POST", "pareamentos/aprovar", lido);
       esperando.delete(lido.pairingId);
       aprovados.push(lido.pairingId);
-      avisar("código lido e aprovado");
-      const envio = new Promise((ok) => setTimeout(ok, historicoEmMs))
+      dizer("código lido e aprovado");
+      const envio = entregue(lido.pairingId)
+        .then(() => new Promise((ok) => setTimeout(ok, historicoEmMs)))
         .then(() => !parado && controle("POST", "historico", { sessionId }))
         .catch((e) => avisar("o histórico não subiu: " + e.message))
         .finally(() => tarefas.delete(envio));
@@ -103,7 +118,7 @@ export function iniciarCelular({ origem, capturar = capturarTela, intervaloMs = 
 
   const rodada = () => {
     olhar()
-      .catch((e) => avisar(e.message))
+      .catch((e) => atendeu && avisar(e.message))
       .finally(() => {
         if (!parado) timer = setTimeout(rodada, intervaloMs);
       });

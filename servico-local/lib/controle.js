@@ -28,7 +28,7 @@ export function rotasDeControle(d, servico) {
       accessTokenExpiresAt: new Date(s.expiraEm).toISOString(),
     })),
     pareamentos: [...d.pareamentos.values()].map((p) => ({
-      pairingId: p.pairingId, status: p.status, consultas: p.consultas, device: p.device,
+      pairingId: p.pairingId, status: p.status, consultas: p.consultas, entregue: !!p.entregue, device: p.device,
     })),
     conectados: d.conectados ?? 0,
     pedidosDeHistorico: d.pedidosDeHistorico.length,

@@ -36,16 +36,16 @@ test("the demo phone reads the code on screen; the strip ends with its history b
   // The toast says what came; the strip is gone then and stays gone.
   await ate(() => js("return [...document.querySelectorAll('.aviso-texto')].some((e) => e.textContent === '7 mensagens trazidas do celular');"),
     30_000, "o aviso das mensagens trazidas");
-  assert.equal(await js("return document.querySelector('.faixa-historico');"), null);
+  assert.equal(await js("return !!document.querySelector('.faixa-historico');"), false);
   const transferencias = (await servico.controle("GET", "estado")).transferencias;
   assert.deepEqual(transferencias.map((t) => t.concluida), [true]);
 
   // Bruno's conversation: his older message from the phone above the seeded report, as a document tile.
   await js("[...document.querySelectorAll('.linha-da-lista')].find((e) => e.querySelector('.linha-titulo')?.textContent === 'Bruno Lima').click(); return true;");
   const doc = await ate(() => js(`const d = document.querySelector('.anexo-documento');
-    return d && { ext: d.querySelector('.anexo-extensao').textContent, nome: d.querySelector('.anexo-doc-nome').textContent,
+    return !!d && { ext: d.querySelector('.anexo-extensao').textContent, nome: d.querySelector('.anexo-doc-nome').textContent,
       tamanho: d.querySelector('.anexo-doc-tamanho').textContent };`), 15_000, "o documento na conversa");
-  assert.deepEqual([doc.ext, doc.nome], ["PDF", "Relatório de novembro.pdf"]);
+  assert.deepEqual([doc.ext, doc.nome], ["PDF", "Relatório de novembro.pdf"], JSON.stringify(doc));
   assert.match(doc.tamanho, /^\d[\d,.]* KB$/);
   const textos = await ate(async () => {
     const t = await js("return [...document.querySelectorAll('.mensagens .linha .bolha-texto')].map((e) => e.textContent);");
