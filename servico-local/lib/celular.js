@@ -23,10 +23,10 @@ export async function lerCodigos(arquivo) {
   });
 }
 
-// Pictures of what the screen shows now: each visible window of the program (`classe`, its X window class), or
-// the whole screen when none is found. Answers the files and a function that removes them.
+// Pictures of what the screen shows now: each visible window of the program (`classe`, the instance name in its
+// WM_CLASS), or the whole screen when none is found. Answers the files and a function that removes them.
 export async function capturarTela(classe = "app.quorla.desktop") {
-  const janelas = await rodar("xdotool", ["search", "--onlyvisible", "--class", `^${classe.replace(/\./g, "\\.")}$`])
+  const janelas = await rodar("xdotool", ["search", "--onlyvisible", "--classname", `^${classe.replace(/\./g, "\\.")}$`])
     .then((s) => s.split(/\s+/).filter(Boolean), (e) => (e.codigo === 1 ? [] : Promise.reject(e)));
   const pasta = fs.mkdtempSync(path.join(os.tmpdir(), "quorla-celular-"));
   const limpar = () => fs.rmSync(pasta, { recursive: true, force: true });
