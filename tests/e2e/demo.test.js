@@ -33,7 +33,9 @@ test("the demo phone reads the code on screen; the strip ends with its history b
   const { pareamentos } = await servico.controle("GET", "estado");
   assert.deepEqual(pareamentos.map((p) => p.status), ["APPROVED"]);
 
-  // The toast says what came; the strip is gone then and stays gone.
+  // The strip waits for the phone; the toast says what came, and the strip is gone.
+  await ate(() => js("return document.querySelector('.faixa-historico .faixa-titulo')?.textContent === 'Esperando o celular…';"),
+    10_000, "a faixa de espera");
   await ate(() => js("return [...document.querySelectorAll('.aviso-texto')].some((e) => e.textContent === '7 mensagens trazidas do celular');"),
     30_000, "o aviso das mensagens trazidas");
   assert.equal(await js("return !!document.querySelector('.faixa-historico');"), false);

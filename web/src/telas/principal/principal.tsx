@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Aurora } from "../../componentes/aurora";
 import { avisar } from "../../estado/avisos";
 import { estadoGeral, useGeral } from "../../estado/geral";
+import { useGeralQuandoVisivel } from "../../estado/visivel";
 import { nativo, type Conversa as RegistroDaConversa } from "../../nativo";
 import { textoDoErro } from "../../servico";
 import { pedirHistorico } from "../../conta/historicoCelular";
@@ -19,10 +20,10 @@ import { acaoDoTeclado, ehCampoDeTexto } from "./teclado";
 import { Trilho } from "./trilho";
 import "./principal.css";
 
-// The stored conversations, read again on every change of `versaoConversas`; late answers are dropped and a
-// failed read keeps the list shown.
+// The stored conversations, read again on every change of `versaoConversas` (while the page is hidden, once it
+// shows again); late answers are dropped and a failed read keeps the list shown.
 function useConversas(): RegistroDaConversa[] {
-  const versao = useGeral((e) => e.versaoConversas);
+  const versao = useGeralQuandoVisivel((e) => e.versaoConversas);
   const [conversas, setConversas] = useState<RegistroDaConversa[]>([]);
   const pedido = useRef(0);
   useEffect(() => {
