@@ -11,7 +11,7 @@
 //     sheets and markup with all 2,000 rows written in; its figure is its navigation up to its response plus the
 //     writing up to the frame drawn after it, so both sides count a navigation and everything after it.
 //   - a 10,000-message conversation: from the click on it to its first page drawn (at the bottom), against the
-//     same 60 rows written into a blank document;
+//     same 60 rows written into a blank document with the rest of the window (its conversation list empty);
 //   - older pages 1..8: from the scroll to the top to the older rows drawn, against 60 rows put in front of the
 //     static rows (the reader kept in place);
 //   - how far scrolling up reaches (every message, or where it stops), in a freshly opened conversation.
@@ -72,9 +72,10 @@ const LISTA_CHEIA = `
 
 // The page's style sheets and its markup with the rows of `seletor` taken out (a marker in their place).
 const MOLDE = `
-  const [seletor, estilo] = arguments;
+  const [seletor, estilo, esvaziar] = arguments;
   const css = [...document.styleSheets].map((s) => { try { return [...s.cssRules].map((r) => r.cssText).join('\\n'); } catch { return ''; } }).join('\\n');
   const raiz = document.getElementById('root').cloneNode(true);
+  if (esvaziar) raiz.querySelector(esvaziar).innerHTML = '';
   const alvo = raiz.querySelector(seletor);
   alvo.innerHTML = '<!--LINHAS-->';
   if (estilo) alvo.setAttribute('style', estilo);
@@ -160,7 +161,9 @@ async function medirPrograma(nome, binario, servico, passarOrigem) {
         continue;
       }
       r.abrir.push(abrir.t);
-      const moldeDaConversa = await js(MOLDE, [".mensagens", "padding: 80px 22px 14px"]);
+      // Without the list's rows: the click redraws the conversation column only, and a build that draws every
+      // conversation would otherwise give its static page 2,000 more rows to draw.
+      const moldeDaConversa = await js(MOLDE, [".mensagens", "padding: 80px 22px 14px", ".lista-rolagem"]);
       const moldesDeLinha = await js(`
         const ls = [...document.querySelectorAll('.mensagens .linha[data-id]')];
         const um = (minha) => { const l = ls.find((e) => e.classList.contains('minha') === minha && !e.querySelector('.bolha-resposta')); return { html: l.outerHTML, id: l.dataset.id, texto: l.querySelector('.bolha-texto').textContent }; };
