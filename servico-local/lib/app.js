@@ -7,7 +7,7 @@ import { rotasRest } from "./rest.js";
 import { rotasDeControle, impressao } from "./controle.js";
 import { abrirCanal } from "./canal.js";
 import { desenhoDaFigurinha } from "./desenhos.js";
-import { selarHistorico } from "./historico.js";
+import { selarHistorico, documentoDoHistorico } from "./historico.js";
 
 const SEGREDOS = /token|secret/i;
 const DIARIO_MAXIMO = 5000; // a long demo run keeps only the newest requests
@@ -60,8 +60,7 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
   d.aoPedirHistorico = (s) => {
     if (!config.demo || !s.chaveHistorico) return;
     setTimeout(() => {
-      const doc = { v: 1, app: "quorla", userId: s.userId, messages: [], users: [], conversations: [] };
-      d.publicarHistorico(s, selarHistorico(doc, s.chaveHistorico));
+      d.publicarHistorico(s, selarHistorico(documentoDoHistorico(d, s.userId), s.chaveHistorico));
     }, 2000).unref();
   };
 

@@ -4,7 +4,7 @@ import { createHash } from "node:crypto";
 import { Rotas } from "./http.js";
 import { EU } from "./semente.js";
 import { invalido, naoEncontrado } from "./dados.js";
-import { selarHistorico, mensagemParaPacote } from "./historico.js";
+import { selarHistorico, documentoDoHistorico } from "./historico.js";
 
 // Tokens never appear in the request journal: only a short fingerprint that a test can compute too.
 export const impressao = (ficha) => createHash("sha256").update(String(ficha)).digest("hex").slice(0, 16);
@@ -28,7 +28,7 @@ export function rotasDeControle(d, servico) {
       accessTokenExpiresAt: new Date(s.expiraEm).toISOString(),
     })),
     pareamentos: [...d.pareamentos.values()].map((p) => ({
-      pairingId: p.pairingId, status: p.status, consultas: p.consultas, device: p.device,
+      pairingId: p.pairingId, status: p.status, consultas: p.consultas, entregue: !!p.entregue, device: p.device,
     })),
     conectados: d.conectados ?? 0,
     pedidosDeHistorico: d.pedidosDeHistorico.length,
@@ -138,27 +138,4 @@ export function rotasDeControle(d, servico) {
     servico.diario.length = 0;
   });
   return r;
-}
-
-// A package of older messages: by default two messages per conversation of the user, older than the seed.
-function documentoDoHistorico(d, userId, c) {
-  const conversas = [...d.conversas.values()].filter((x) => x.membros.has(userId));
-  let id = 100;
-  const mensagens = c.mensagens ?? conversas.flatMap((conv) =>
-    [0, 1].map((i) => {
-      const autor = i === 0 ? userId : [...conv.membros.keys()].find((u) => u !== userId) ?? userId;
-      id++;
-      return mensagemParaPacote({
-        id, publicId: `pub-hist-${id}`, clientMessageId: null, conversationId: conv.id, senderId: autor,
-        sender: { name: d.usuarios.get(autor)?.name ?? "", avatarUrl: null }, type: "TEXT",
-        content: `Mensagem antiga ${i + 1}`, replyToMessageId: null, replyTo: null, forwardedFromMessageId: null,
-        createdAt: new Date(Date.parse("2026-11-01T10:00:00.000Z") + id * 60_000).toISOString(),
-        editedAt: null, deletedAt: null, updatedAt: null, attachments: [], reactions: [],
-      });
-    }));
-  return {
-    v: 1, app: "quorla", userId, messages: mensagens,
-    users: c.usuarios ?? [...d.usuarios.values()].map((u) => ({ id: u.id, name: u.name, username: u.username })),
-    conversations: c.conversas ?? conversas.map((x) => d.vistaDaConversa(x, userId)),
-  };
 }

@@ -3,10 +3,11 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import {
   EU, usuariosDaSemente, conversasDaSemente, mensagensDaSemente, horaDaSemente, FOTO_DA_MESA, MINIATURA_DA_MESA,
-  pastasDaSemente,
+  RELATORIO, pastasDaSemente,
   pacotesDeFigurinhas,
 } from "./semente.js";
 import { fotoDaMesa, miniaturaDaMesa } from "./desenhos.js";
+import { relatorioDeNovembro } from "./documento.js";
 
 export class ErroDoServico extends Error {
   constructor(status, code, message, details = {}) {
@@ -58,14 +59,18 @@ export class Dados {
     for (const u of usuariosDaSemente) this.usuarios.set(u.id, structuredClone(u));
     this.midias.set(FOTO_DA_MESA, { mime: "image/png", bytes: fotoDaMesa() });
     this.midias.set(MINIATURA_DA_MESA, { mime: "image/png", bytes: miniaturaDaMesa() });
+    this.midias.set(RELATORIO, { mime: "application/pdf", bytes: relatorioDeNovembro() });
+    const anexosDaSemente = {
+      [FOTO_DA_MESA]: () =>
+        this.anexoDaMidia(FOTO_DA_MESA, "IMAGE", "mesa.png", "image/png", MINIATURA_DA_MESA, { width: 480, height: 360 }),
+      [RELATORIO]: () => this.anexoDaMidia(RELATORIO, "DOCUMENT", "Relatório de novembro.pdf", "application/pdf"),
+    };
     for (const c of conversasDaSemente) {
       this.criarConversa({ ...c, createdAt: horaDaSemente(0) });
     }
     for (const [conversa, autor, minutos, type, content, extra = {}] of mensagensDaSemente) {
       const { anexo, ...resto } = extra;
-      const attachments = anexo
-        ? [this.anexoDaMidia(anexo, "IMAGE", "mesa.png", "image/png", MINIATURA_DA_MESA, { width: 480, height: 360 })]
-        : [];
+      const attachments = anexo ? [anexosDaSemente[anexo]()] : [];
       this.gravarMensagem({ conversationId: conversa, senderId: autor, type, content, attachments, ...resto },
         horaDaSemente(minutos));
     }

@@ -3,6 +3,7 @@
 import { randomBytes } from "node:crypto";
 import { gzipSync } from "node:zlib";
 import { xchacha20poly1305 } from "@noble/ciphers/chacha.js";
+import { historicoDaSemente } from "./semente.js";
 
 const MAGICA = Buffer.from("QRH1", "ascii");
 
@@ -40,5 +41,29 @@ export function mensagemParaPacote(m) {
   return {
     ...resto, key: chaveDaMensagem(m), senderName: sender?.name ?? null, senderAvatarUrl: sender?.avatarUrl ?? null,
     localAttachments: [], localStatus: null, hidden: false, isFavorite: false,
+  };
+}
+
+// A package of what the phone holds from before the pairing: by default the seed's older messages of the user's
+// conversations, with the users and those conversations.
+export function documentoDoHistorico(d, userId, c = {}) {
+  const conversas = [...d.conversas.values()].filter((x) => x.membros.has(userId));
+  const minhas = new Set(conversas.map((x) => x.id));
+  const mensagens = c.mensagens ?? historicoDaSemente
+    .map(([conversationId, autor, dia, hora, content], i) => ({ id: 101 + i, conversationId, autor, dia, hora, content }))
+    .filter((m) => minhas.has(m.conversationId))
+    .map(({ id, conversationId, autor, dia, hora, content }) => {
+      const createdAt = new Date(`2026-11-${String(dia).padStart(2, "0")}T${hora}:00-03:00`).toISOString();
+      return mensagemParaPacote({
+        id, publicId: `pub-hist-${id}`, clientMessageId: null, conversationId, senderId: autor,
+        sender: { name: d.usuarios.get(autor)?.name ?? "", avatarUrl: null }, type: "TEXT", content,
+        replyToMessageId: null, replyTo: null, forwardedFromMessageId: null, createdAt,
+        editedAt: null, deletedAt: null, updatedAt: null, attachments: [], reactions: [],
+      });
+    });
+  return {
+    v: 1, app: "quorla", userId, messages: mensagens,
+    users: c.usuarios ?? [...d.usuarios.values()].map((u) => ({ id: u.id, name: u.name, username: u.username })),
+    conversations: c.conversas ?? conversas.map((x) => d.vistaDaConversa(x, userId)),
   };
 }

@@ -2,9 +2,11 @@
 // service, and every /_controle/reiniciar, gives the same data.
 
 export const EU = "usr-demo";
-// The seeded photo's media id and its thumbnail's: "-", digits and hexadecimal letters only, as media ids are.
+// The seeded media's ids ("-", digits and hexadecimal letters only, as media ids are): the photo, its thumbnail
+// and the document.
 export const FOTO_DA_MESA = "f070-0001";
 export const MINIATURA_DA_MESA = "f070-0001-0";
+export const RELATORIO = "d0c0-0001";
 
 // Base of the seeded time stamps; later messages use the real clock.
 const BASE = Date.parse("2026-12-01T12:00:00.000Z");
@@ -59,7 +61,7 @@ export const mensagensDaSemente = [
   ["cnv-ana", EU, 242, "TEXT", "Tudo ótimo, e você?"],
   ["cnv-ana", "usr-ana", 243, "TEXT", "Bem também. Vamos almoçar *amanhã*?"],
   ["cnv-ana", "usr-ana", 244, "TEXT", "Pode ser no lugar de sempre."],
-  ["cnv-bruno", "usr-bruno", 180, "TEXT", "Mandei o relatório por e-mail."],
+  ["cnv-bruno", "usr-bruno", 180, "DOCUMENT", "Segue o relatório de novembro.", { anexo: RELATORIO }],
   ["cnv-bruno", EU, 185, "TEXT", "Recebi, obrigado!"],
   ["cnv-familia", "usr-ana", 100, "SYSTEM", null, { meta: { event: "group_created", actorId: "usr-ana" } }],
   ["cnv-familia", "usr-carla", 200, "TEXT", "Quem vem no domingo?"],
@@ -72,6 +74,18 @@ export const mensagensDaSemente = [
     { meta: { buttons: [{ id: "cardapio", title: "Ver cardápio" }, { id: "horario", title: "Horários" }] } }],
 ];
 
+
+// What the phone still holds from before this computer was paired (November 2026), for its history packages:
+// [conversation, sender, day of November, "HH:MM", text]. Ids below the seed's, so they sort before it.
+export const historicoDaSemente = [
+  ["cnv-ana", "usr-ana", 14, "19:02", "Você viu o filme que te indiquei?"],
+  ["cnv-ana", EU, 14, "19:10", "Vi ontem, adorei o final!"],
+  ["cnv-ana", "usr-ana", 14, "19:11", "Falei que você ia gostar 😄"],
+  ["cnv-bruno", "usr-bruno", 22, "09:30", "Consegue revisar a apresentação até sexta?"],
+  ["cnv-bruno", EU, 22, "09:41", "Consigo, te mando na quinta."],
+  ["cnv-padaria", EU, 27, "07:15", "Vocês abrem no feriado?"],
+  ["cnv-padaria", "usr-padaria", 27, "07:20", "Abrimos das 8h às 14h."],
+];
 
 export const pacotesDeFigurinhas = [
   { id: "pk-basico", title: "Básico", kind: "system", installed: true, mine: false, emojis: ["😀", "👍", "❤️"] },

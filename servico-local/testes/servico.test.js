@@ -148,22 +148,37 @@ test("a pairing approved by the phone yields the session once; history is sealed
   assert.deepEqual((await pedir("GET", "/v1/history", { token: aprovado.auth.accessToken })).json.transfers, []);
 });
 
-test("seeded pictures have media ids and are real PNGs of their stated size", async () => {
+test("seeded media have media ids: pictures are PNGs of their stated size, the document a well-formed PDF", async () => {
   const { accessToken: token } = await sessao();
   const { messages } = (await pedir("GET", "/v1/sync?limit=500", { token })).json;
   const anexos = messages.flatMap((m) => m.attachments ?? []);
   const { packs } = (await pedir("GET", "/v1/stickers", { token })).json;
-  assert.ok(anexos.length > 0 && packs.length > 0);
+  assert.deepEqual(anexos.map((a) => a.type).sort(), ["DOCUMENT", "IMAGE"]);
+  const baixar = async (url) => Buffer.from(await (await fetch(url)).arrayBuffer());
   const tamanho = async (url) => {
-    const b = Buffer.from(await (await fetch(url)).arrayBuffer());
+    const b = await baixar(url);
     assert.equal(b.subarray(1, 4).toString(), "PNG", url);
     return [b.readUInt32BE(16), b.readUInt32BE(20)];
   };
   for (const a of anexos) {
-    for (const id of [a.id, a.thumbnailUrl?.split("/").pop()]) assert.match(id, /^[-0-9A-Fa-f]{1,64}$/);
-    assert.deepEqual(await tamanho(a.url), [a.width, a.height]);
-    const [l, h] = await tamanho(a.thumbnailUrl);
-    assert.ok(l > 1 && h > 1 && l < a.width);
+    for (const id of [a.id, a.thumbnailUrl?.split("/").pop()].filter(Boolean)) assert.match(id, /^[-0-9A-Fa-f]{1,64}$/);
+    if (a.type === "IMAGE") {
+      assert.deepEqual(await tamanho(a.url), [a.width, a.height]);
+      const [l, h] = await tamanho(a.thumbnailUrl);
+      assert.ok(l > 1 && h > 1 && l < a.width);
+      continue;
+    }
+    // Every cross-reference entry points at its object, and startxref at the table: readers rely on both.
+    const pdf = await baixar(a.url);
+    assert.equal([a.mimeType, a.fileSize, a.fileName.endsWith(".pdf")].join(), ["application/pdf", pdf.length, true].join());
+    const texto = pdf.toString("latin1");
+    assert.match(texto, /^%PDF-1\.\d\n[\s\S]*%%EOF\n$/);
+    const inicioDaTabela = Number(/startxref\n(\d+)\n%%EOF\n$/.exec(texto)[1]);
+    assert.equal(texto.slice(inicioDaTabela, inicioDaTabela + 5), "xref\n");
+    const entradas = [...texto.slice(inicioDaTabela).matchAll(/^(\d{10}) 00000 n $/gm)].map((m) => Number(m[1]));
+    assert.ok(entradas.length >= 5);
+    entradas.forEach((p, i) => assert.equal(texto.slice(p, p + `${i + 1} 0 obj`.length), `${i + 1} 0 obj`));
+    assert.match(texto, /\(Relat\xf3rio de novembro\) Tj/);
   }
   for (const f of packs.flatMap((p) => p.stickers)) assert.deepEqual(await tamanho(f.url), [160, 160]);
 });

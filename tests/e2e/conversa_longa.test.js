@@ -29,7 +29,7 @@ test("scrolling up a 700-message conversation reaches its first message with onl
   await aprovarPareamentoDoApp(servico, app);
   await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
   await semear(app, { mensagens: TOTAL });
-  await app.navegar("app://localhost/"); // the page starts again and reads the store
+  await app.abrirDocumento(); // the page starts again and reads the store
   await ate(
     () => js("return [...document.querySelectorAll('.linha-titulo')].some((e) => e.textContent === 'Conversa longa');"),
     40_000,

@@ -45,7 +45,9 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente,
     sessao,
     chamar: async (nome, args = {}) => {
       const r = await sessao.executarAssincrono(CHAMAR, [nome, args]);
-      return "erro" in r ? r : { ok: JSON.parse(r.texto) };
+      if ("erro" in r) return r;
+      // An earlier build (benchmarks run one) answers with the value itself rather than its JSON text.
+      return { ok: typeof r.texto === "string" ? JSON.parse(r.texto) : (r.texto ?? null) };
     },
     chamarBruto: (nome, cabecalhos, bytes) =>
       sessao.executarAssincrono(CHAMAR_BRUTO, [nome, cabecalhos, Buffer.from(bytes).toString("base64")]),
@@ -59,6 +61,20 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente,
     escrever: (texto) => sessao.escrever(texto),
     executarAssincrono: (script, args) => sessao.executarAssincrono(script, args),
     navegar: (url) => sessao.navegar(url),
+    // Opens `url` as a new document and waits until it has loaded. The shell only opens documents named by
+    // their file ("app://localhost/" is not opened again), and WebDriver's navigation may come back before,
+    // or without, a new document.
+    async abrirDocumento(url = "app://localhost/index.html") {
+      const antes = await sessao.executar("return performance.timeOrigin;");
+      await sessao.navegar(url);
+      const fim = Date.now() + 30000;
+      for (;;) {
+        const novo = await sessao.executar("return document.readyState === 'complete' && performance.timeOrigin !== arguments[0];", [antes]);
+        if (novo) return;
+        if (Date.now() > fim) throw new Error(`o documento ${url} não abriu`);
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    },
     async fechar() {
       await sessao.fechar();
       if (!ambiente) await amb.parar();

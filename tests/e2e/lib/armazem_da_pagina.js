@@ -49,7 +49,7 @@ export async function semear(app, { conversas = 0, mensagens = 0, eu = "usr-demo
     });
   }
   if (mensagens > 0) {
-    lista.push({
+    lista.unshift({
       id: "cnv-longa",
       type: "DIRECT",
       title: "Conversa longa",

@@ -109,6 +109,11 @@ async function aplicar(c: Corrida, p: Pagina): Promise<void> {
   if (mensagens.length && sessaoVigente(c.geracao)) {
     await ingestao(mensagens, "sync");
     c.trouxe = true;
+    // A conversation of the page already counts the page's messages as unread, and ingesting them counted them
+    // again: storing it once more makes the service's count the one kept.
+    const comMensagens = new Set(mensagens.map((m) => m?.conversationId));
+    const contadasDuasVezes = conversas.filter((cv) => comMensagens.has(cv?.id));
+    if (contadasDuasVezes.length && sessaoVigente(c.geracao)) await guardarConversas(contadasDuasVezes);
   }
   if (removidas.length && sessaoVigente(c.geracao)) await marcarSaidas(removidas);
 }

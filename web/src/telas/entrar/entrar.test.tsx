@@ -1,7 +1,8 @@
 // What the QR box shows, in its precedence: entering, an error, paused, the code, a placeholder.
 import { expect, test } from "vitest";
 import { renderToStaticMarkup } from "react-dom/server";
-import { ConteudoDoQr } from "./entrar";
+import { createStore } from "zustand/vanilla";
+import { ConteudoDoQr, Medidor } from "./entrar";
 import type { EstadoDoPareamento } from "./pareamento";
 
 const base: EstadoDoPareamento = {
@@ -22,4 +23,24 @@ test.each([
 
 test("the error text is shown as given", () => {
   expect(mostra({ erro: "Não deu para gerar o QR Code." })).toContain("Não deu para gerar o QR Code.");
+});
+
+// The gauge: whole pieces for the life left, then one tip holding the rest of it.
+test.each([
+  [1, 48, null],
+  [0.5, 24, null],
+  [0.5 + 0.25 / 48, 24, 0.75],
+  [0.01, 0, 1 - 0.48],
+  [0, 0, null],
+])("a gauge at %f draws %i whole pieces and a tip %s hidden", (restante, inteiros, escondidaDaPonta) => {
+  const loja = createStore<EstadoDoPareamento>(() => ({ ...base, restante }));
+  const svg = renderToStaticMarkup(<Medidor loja={loja} />);
+  const pedacos = [...svg.matchAll(/<path [^>]*>/g)].map((m) => m[0]);
+  const ponta = pedacos.filter((p) => p.includes("entrar-medidor-ponta"));
+  expect(pedacos.length - ponta.length).toBe(inteiros);
+  if (escondidaDaPonta === null) return expect(ponta).toEqual([]);
+  const [traco, deslocamento] = ["stroke-dasharray", "stroke-dashoffset"].map((a) =>
+    parseFloat(new RegExp(`${a}="([^" ]+)`).exec(ponta[0])![1]),
+  );
+  expect(deslocamento / traco).toBeCloseTo(escondidaDaPonta, 6);
 });

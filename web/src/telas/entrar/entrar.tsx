@@ -1,6 +1,8 @@
 // `entrar`: the login screen, shown while the phase is "login". The pairing logic lives in `pareamento`.
 import { useEffect, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
+import type { StoreApi } from "zustand/vanilla";
 import { Aurora, Girando, Icone } from "../../componentes";
 import { useGeral } from "../../estado/geral";
 import { abrirNoNavegador } from "../../nativo/abrir";
@@ -10,35 +12,55 @@ import { criarPareamento, type EstadoDoPareamento, type Pareamento } from "./par
 import "./entrar.css";
 
 const RAIO = 47;
-const VOLTA = 2 * Math.PI * RAIO;
+// The arc is drawn as short pieces end to end, so that a step of the countdown changes one small piece and the
+// repaint (in software, of everything beneath it) stays around that piece instead of the whole ring.
+const PEDACOS = 48;
+const PEDACO = (2 * Math.PI * RAIO) / PEDACOS;
+const ponto = (i: number) => {
+  const a = (2 * Math.PI * i) / PEDACOS;
+  return `${(50 + RAIO * Math.cos(a)).toFixed(3)} ${(50 + RAIO * Math.sin(a)).toFixed(3)}`;
+};
+const TRACOS = Array.from({ length: PEDACOS }, (_, i) => `M ${ponto(i)} A ${RAIO} ${RAIO} 0 0 1 ${ponto(i + 1)}`);
 
-function Medidor({ restante }: { restante: number }) {
+export function Medidor({ loja }: { loja: StoreApi<EstadoDoPareamento> }) {
+  const restante = useStore(loja, (e) => e.restante);
+  const cheios = Math.floor(restante * PEDACOS);
+  const resto = restante * PEDACOS - cheios;
   return (
     <svg className="entrar-medidor" viewBox="0 0 100 100" aria-hidden="true">
       <defs>
-        <linearGradient id="entrar-medidor-cor" x1="0" y1="0" x2="1" y2="1">
+        {/* In the ring's own coordinates, as the whole circle's bounding box would give it. */}
+        <linearGradient id="entrar-medidor-cor" gradientUnits="userSpaceOnUse" x1="3" y1="3" x2="97" y2="97">
           <stop offset="0%" stopColor="#8cc8ff" />
           <stop offset="55%" stopColor="#4a90cd" />
           <stop offset="100%" stopColor="#ff6b6f" />
         </linearGradient>
       </defs>
       <circle className="entrar-medidor-trilha" cx="50" cy="50" r={RAIO} />
-      <circle
-        className="entrar-medidor-arco"
-        cx="50"
-        cy="50"
-        r={RAIO}
-        stroke="url(#entrar-medidor-cor)"
-        strokeDasharray={VOLTA}
-        strokeDashoffset={VOLTA * (1 - restante)}
-        transform="rotate(-90 50 50)"
-      />
+      <g className="entrar-medidor-arco" stroke="url(#entrar-medidor-cor)" transform="rotate(-90 50 50)">
+        {TRACOS.slice(0, cheios).map((d, i) => (
+          <path key={i} d={d} />
+        ))}
+        {resto > 0 && cheios < PEDACOS && (
+          <path
+            key={cheios}
+            className="entrar-medidor-ponta"
+            d={TRACOS[cheios]}
+            strokeDasharray={`${PEDACO} ${PEDACO}`}
+            strokeDashoffset={PEDACO * (1 - resto)}
+          />
+        )}
+      </g>
     </svg>
   );
 }
 
 // What the white box shows, in this precedence: entering, an error, paused, the code, a placeholder.
-export function ConteudoDoQr({ estado, gerarQr }: { estado: EstadoDoPareamento; gerarQr: () => void }): ReactNode {
+type SemContagem = Omit<EstadoDoPareamento, "restante">;
+// The screen without the countdown: its quarter-second steps redraw the gauge alone.
+const semContagem = ({ restante: _restante, ...resto }: EstadoDoPareamento): SemContagem => resto;
+
+export function ConteudoDoQr({ estado, gerarQr }: { estado: SemContagem; gerarQr: () => void }): ReactNode {
   if (estado.entrando) {
     return (
       <div className="entrar-estado">
@@ -80,7 +102,7 @@ export function ConteudoDoQr({ estado, gerarQr }: { estado: EstadoDoPareamento; 
 
 export function Entrar() {
   const [pareamento] = useState<Pareamento>(() => criarPareamento());
-  const estado = useStore(pareamento.loja);
+  const estado = useStore(pareamento.loja, useShallow(semContagem));
   const avisoSaida = useGeral((e) => e.avisoSaida);
 
   useEffect(() => {
@@ -147,7 +169,7 @@ export function Entrar() {
             </div>
           )}
           <div className={estado.entrando ? "entrar-moldura vidro pulsando" : "entrar-moldura vidro"}>
-            {medidor && <Medidor restante={estado.restante} />}
+            {medidor && <Medidor loja={pareamento.loja} />}
             <div className="entrar-caixa">
               <ConteudoDoQr estado={estado} gerarQr={gerarQr} />
             </div>

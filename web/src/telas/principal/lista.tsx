@@ -4,6 +4,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject }
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Icone } from "../../componentes/icones";
 import { useGeral, type Conexao } from "../../estado/geral";
+import { useGeralQuandoVisivel } from "../../estado/visivel";
 import { teclaComando } from "../../formatos";
 import { nativo, type Conversa } from "../../nativo";
 import { servico } from "../../servico";
@@ -33,7 +34,7 @@ const DICA_DA_CONEXAO: Record<Conexao, string> = {
 
 function ChipDeConexao() {
   const conexao = useGeral((e) => e.conexao);
-  const sincronizando = useGeral((e) => e.sincronizando);
+  const sincronizando = useGeralQuandoVisivel((e) => e.sincronizando);
   const rotulo =
     conexao === "conectando" ? "Conectando" : conexao === "desconectado" ? "Offline" : sincronizando ? "Atualizando" : null;
   return (
@@ -83,7 +84,7 @@ function usePastas(aoChegar: (pastas: Pasta[]) => void): Pasta[] {
 
 // Ids of stored business accounts, read only while some folder includes the type "BUSINESS".
 function useEmpresas(pastas: Pasta[]): ReadonlySet<string> {
-  const versaoConversas = useGeral((e) => e.versaoConversas);
+  const versaoConversas = useGeralQuandoVisivel((e) => e.versaoConversas);
   const [empresas, setEmpresas] = useState<ReadonlySet<string>>(() => new Set());
   const pedido = useRef(0);
   const precisa = precisaDeEmpresas(pastas);

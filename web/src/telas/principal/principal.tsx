@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Aurora } from "../../componentes/aurora";
 import { avisar } from "../../estado/avisos";
 import { estadoGeral, useGeral } from "../../estado/geral";
+import { useGeralQuandoVisivel } from "../../estado/visivel";
 import { nativo, type Conversa as RegistroDaConversa } from "../../nativo";
 import { textoDoErro } from "../../servico";
 import { pedirHistorico } from "../../conta/historicoCelular";
@@ -21,11 +22,11 @@ import { Trilho } from "./trilho";
 import "./principal.css";
 
 // The stored conversations, read again after every change of `versaoConversas` (spaced out in a burst of
-// changes); a failed read keeps the list shown.
+// changes; while the page is hidden, once it shows again); a failed read keeps the list shown.
 const ESPACO_MS = 1000;
 
 function useConversas(): RegistroDaConversa[] {
-  const versao = useGeral((e) => e.versaoConversas);
+  const versao = useGeralQuandoVisivel((e) => e.versaoConversas);
   const [conversas, setConversas] = useState<RegistroDaConversa[]>([]);
   const leitura = useRef<LeituraEspacada | null>(null);
   useEffect(() => {
