@@ -7,7 +7,7 @@
 //   timer late:    how late a 50 ms timer of the page fires while the sync runs (p95 of the run).
 // Run: node bench/sincronia.mjs [runs] (after scripts/construir testes). An earlier build may only know its
 // compiled-in service origin: QUORLA_ANTES_ORIGEM gives it (default http://localhost:4477), and the local service
-// then listens there.
+// then listens there; QUORLA_ANTES_COM_ORIGEM=1 says that the earlier build takes the option naming the origin.
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { executavel, iniciarAmbiente } from "../tests/e2e/lib/ambiente.js";
@@ -19,9 +19,10 @@ const MENSAGENS = 20_000;
 const RODADAS = Number(process.argv[2] ?? 3);
 // [name, executable, whether it takes the test build's option naming the service's origin]
 const builds = [["agora", executavel, true]];
-if (process.env.QUORLA_ANTES) builds.unshift(["antes", process.env.QUORLA_ANTES, false]);
+const antesComOrigem = process.env.QUORLA_ANTES_COM_ORIGEM === "1";
+if (process.env.QUORLA_ANTES) builds.unshift(["antes", process.env.QUORLA_ANTES, antesComOrigem]);
 
-const portaFixa = process.env.QUORLA_ANTES ? new URL(process.env.QUORLA_ANTES_ORIGEM ?? "http://localhost:4477").port : "0";
+const portaFixa = process.env.QUORLA_ANTES && !antesComOrigem ? new URL(process.env.QUORLA_ANTES_ORIGEM ?? "http://localhost:4477").port : "0";
 const servico = await iniciarServicoLocal(["--porta", portaFixa]);
 const esperar = (ms) => new Promise((ok) => setTimeout(ok, ms));
 

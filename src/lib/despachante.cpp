@@ -181,7 +181,10 @@ const std::array<Entrada, 47> tabela = {{
     entrada<&k::marcar_saida>("marcar_saida", S, C<"ids">{}, C<"quando">{}),
     entrada<&k::total_nao_lidas>("total_nao_lidas", S),
     entrada<&k::minha_leitura>("minha_leitura", S, C<"conversa">{}, C<"ate">{}, C<"eu">{}),
-    entrada<&k::ingerir>("ingerir", S, C<"msgs">{}, C<"eu">{}, C<"aberta">{}, C<"fonte">{}),
+    // A page of a long sync takes tens of milliseconds to store: on the worker pool the main thread meanwhile
+    // answers the page's other calls (the next page's fetch) and draws. Batches still run one at a time, each
+    // in its own transaction, under the store's lock.
+    entrada<&k::ingerir>("ingerir", T, C<"msgs">{}, C<"eu">{}, C<"aberta">{}, C<"fonte">{}),
     entrada<&k::inserir_local>("inserir_local", S, C<"mensagem">{}),
     entrada<&k::status_local>("status_local", S, C<"chave">{}, C<"status">{}),
     entrada<&k::remover_local>("remover_local", S, C<"chave">{}),

@@ -47,6 +47,13 @@ test("the signed-in window lists the stored conversations and follows new messag
   assert.equal(await js("return document.querySelector('.bv-titulo').firstChild.textContent;"), "Olá, Você.");
   assert.equal((await linhaDe("Bruno Lima")).previa, "Recebi, obrigado!");
   assert.equal((await linhaDe("Família")).previa, "Ana: 📷 A mesa de domingo passado");
+  // The first sync brings each conversation with its unread count and its messages in one page: the counters
+  // are the service's, not counted twice.
+  const contadores = {};
+  for (const t of nomes) contadores[t] = (await linhaDe(t)).contador;
+  assert.deepEqual(contadores, {
+    "Ana Souza": "2", "Bruno Lima": null, "Família": "1", "Novidades Quorla": "2", "Padaria Central": "1",
+  });
 
   // The tab bar holds the four filters and the service's folder.
   const abas = await ate(async () => {

@@ -24,7 +24,7 @@ class Despachante : public ::testing::Test {
   }
 };
 
-TEST_F(Despachante, TabelaTemOs47NomesDistintosComOitoTarefas) {
+TEST_F(Despachante, TabelaTemOs47NomesDistintosComNoveTarefas) {
   const auto& t = tabela_de_comandos();
   ASSERT_EQ(t.size(), 47u);
   std::set<std::string_view> nomes;
@@ -38,7 +38,7 @@ TEST_F(Despachante, TabelaTemOs47NomesDistintosComOitoTarefas) {
   EXPECT_EQ(nomes.size(), 47u);
   EXPECT_EQ(tarefas, (std::set<std::string_view>{"importar_historico", "midia_baixar", "midia_preparar",
                                                  "midia_subir", "abrir_arquivo", "salvar_em_downloads",
-                                                 "salvar_arquivo", "mostrar_na_pasta"}));
+                                                 "salvar_arquivo", "mostrar_na_pasta", "ingerir"}));
 }
 
 TEST_F(Despachante, NomesSoExatos) {

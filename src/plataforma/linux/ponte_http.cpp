@@ -54,6 +54,7 @@ struct PonteHttp::Transferencia {
   bool enviado = false;
   bool cabecalhos_prontos = false;
   bool fim = false;
+  bool fim_entregue = false;  // a reader was told the body ended (or failed): nobody reads it again
   std::optional<std::string> erro;
   std::deque<std::string> fila;
   std::function<void(Resultado<Cabecalhos>)> ao_cabecalhos;
@@ -77,11 +78,14 @@ struct PonteHttp::Transferencia {
           fila.pop_front();
         }
         p.fim = fim && fila.empty() && !erro;
+        fim_entregue = p.fim;
         r = std::move(p);
       } else if (erro) {
         r = falha(*erro);
+        fim_entregue = true;
       } else if (fim) {
         r = Pedaco{"", true};
+        fim_entregue = true;
       } else {
         return;
       }
@@ -289,8 +293,10 @@ void PonteHttp::ler(uint64_t id, std::function<void(Resultado<Pedaco>)> pronto) 
     t->ao_pedaco = std::move(pronto);
   }
   t->entregar_leitura();
+  // Forgotten only once a reader was told the end: the transfer may finish between handing out a piece that
+  // was not the last and this check, and the page then asks for the rest.
   std::lock_guard g(t->mutex);
-  if (t->fim && t->fila.empty() && !t->ao_pedaco) {
+  if (t->fim_entregue) {
     std::lock_guard g2(mutex_);
     pedidos_.erase(id);
   }

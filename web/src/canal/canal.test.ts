@@ -13,6 +13,7 @@ import { definirIdDoAparelho, gravarSessao, type Autenticacao } from "../servico
 import { abrirConta, encerrarSessao, TEXTO_RECUSADA } from "../conta/conta";
 import { TEXTO_REVOGADA } from "./eventos";
 import { agendarEntregue, agendarLida } from "./recibos";
+import { sincronizar } from "./sincronia";
 import { emitirComResposta } from "./tempoReal";
 
 let ana: Socket | null = null;
@@ -94,6 +95,22 @@ describe("channel", () => {
     agendarLida("cnv-ana", 5000);
     await dormir(700);
     expect(recibosDaAna("message:read")).toHaveLength(1);
+  });
+
+  test("delivered receipts due during a sync run wait for its end and go once, with the highest id", async () => {
+    await entrar();
+    await conectarAna();
+    await regra({ acao: "segurar", caminho: "/v1/sync", ms: 1500 });
+    const corrida = sincronizar();
+    agendarEntregue("cnv-ana", 5001);
+    await dormir(600); // the debounce ran out while the run applies its pages
+    agendarEntregue("cnv-ana", 5003);
+    await dormir(600);
+    expect(recibosDaAna("message:delivered")).toEqual([]);
+    await corrida;
+    await ate(() => recibosDaAna("message:delivered").length > 0, 3000, "a entrega");
+    await dormir(500);
+    expect(recibosDaAna("message:delivered").map((d) => d.deliveredUpToId)).toEqual([5003]);
   });
 
   test("with the channel down a read receipt goes over REST and a delivered one waits for the next connect", async () => {

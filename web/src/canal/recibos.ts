@@ -12,6 +12,26 @@ const timers = new Map<string, ReturnType<typeof setTimeout>>();
 
 const RECIBO_MS = 8000;
 
+// While a sync run applies a backlog, delivered receipts whose debounce ran out wait for the run's end: pages
+// further apart than the debounce would otherwise send one receipt per conversation per page, each page
+// superseding the last. Then each waiting conversation sends its highest id once.
+let seguradas = 0;
+const esperandoEntregue = new Set<string>();
+
+export function segurarEntregues(): () => void {
+  seguradas += 1;
+  let solta = false;
+  return () => {
+    if (solta) return;
+    solta = true;
+    seguradas -= 1;
+    if (seguradas > 0) return;
+    const conversas = [...esperandoEntregue];
+    esperandoEntregue.clear();
+    for (const c of conversas) void enviarEntregue(c);
+  };
+}
+
 function reiniciarTimer(chave: string, ms: number, f: () => void): void {
   const t = timers.get(chave);
   if (t) clearTimeout(t);
@@ -30,7 +50,10 @@ const jaConfirmado = (mapa: Map<string, number>, conversa: string, id: number) =
 export function agendarEntregue(conversa: string, id: number): void {
   if (jaConfirmado(confirmadoEntregue, conversa, id)) return;
   pendenteEntregue.set(conversa, Math.max(pendenteEntregue.get(conversa) ?? -Infinity, id));
-  reiniciarTimer("e:" + conversa, limites.entregueMs, () => void enviarEntregue(conversa));
+  reiniciarTimer("e:" + conversa, limites.entregueMs, () => {
+    if (seguradas > 0) esperandoEntregue.add(conversa);
+    else void enviarEntregue(conversa);
+  });
 }
 
 export function agendarLida(conversa: string, id: number): void {
@@ -93,6 +116,7 @@ export function reenviarRecibos(): void {
 }
 
 export function zerarRecibos(): void {
+  esperandoEntregue.clear();
   for (const t of timers.values()) clearTimeout(t);
   timers.clear();
   pendenteEntregue.clear();

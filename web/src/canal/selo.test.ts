@@ -33,3 +33,11 @@ test("a failing badge command is ignored", async () => {
   await expect(atualizarSelo()).resolves.toBeUndefined();
   await expect(zerarSelo()).resolves.toBeUndefined();
 });
+
+test("calls during an update join it and read the total once more when it ends", async () => {
+  await comNaoLidas("u1", 1, 2);
+  const antes = nativoFalso.chamadas.length;
+  await Promise.all([atualizarSelo(), atualizarSelo(), atualizarSelo(), atualizarSelo()]);
+  expect(nativoFalso.chamadas.slice(antes).filter(([n]) => n === "total_nao_lidas")).toHaveLength(2);
+  expect(nativoFalso.selos).toEqual([3]);
+});

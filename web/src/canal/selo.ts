@@ -2,8 +2,31 @@
 import { nativo } from "../nativo";
 
 let ultimoTotal: number | null = null; // the last total passed to `selo`; none at page load
+let emCurso: Promise<void> | null = null;
+let deNovo = false;
 
-export async function atualizarSelo(): Promise<void> {
+// Calls during an update make it read the total once more when it ends (a sync page asks on every page), so
+// the badge still ends equal to the store's total.
+export function atualizarSelo(): Promise<void> {
+  if (emCurso) {
+    deNovo = true;
+    return emCurso;
+  }
+  const vez = (async () => {
+    try {
+      do {
+        deNovo = false;
+        await uma();
+      } while (deNovo);
+    } finally {
+      emCurso = null;
+    }
+  })();
+  emCurso = vez;
+  return vez;
+}
+
+async function uma(): Promise<void> {
   let total = 0;
   try {
     total = await nativo.banco.totalNaoLidas();

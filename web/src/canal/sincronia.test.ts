@@ -7,6 +7,7 @@ import { ate } from "../testes/esperas";
 import { estadoGeral } from "../estado/geral";
 import { nativo } from "../nativo";
 import { esquecerSessao, gravarSessao, type Autenticacao } from "../servico/sessao";
+import { servico } from "../servico";
 import { pararSincronia, sincronizar, sincronizarDepois } from "./sincronia";
 
 beforeEach(async () => {
@@ -56,6 +57,16 @@ test("a pass pages with the cursor until hasMore is false and keeps the last cur
   await vi.advanceTimersByTimeAsync(10_000);
   expect((await syncs()).map((p) => p.query.cursor)).toEqual([cursor]);
 }, 30_000);
+
+test("a first pass keeps each conversation's unread count as the service gives it, though its messages come in the same page", async () => {
+  await sincronizar();
+  const stored = [...contaAberta().conversas.values()];
+  expect(stored.some((c) => c.unreadCount > 0)).toBe(true);
+  for (const c of stored) {
+    const doServico = await servico.conversas.obter(c.id);
+    expect([c.id, c.unreadCount]).toEqual([c.id, doServico.unreadCount]);
+  }
+});
 
 test("a page without cursor leaves the stored one; a failing page ends the run and the next resumes after the last applied page", async () => {
   await pagina({ cursor: "c1", hasMore: true });

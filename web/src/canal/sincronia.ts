@@ -7,6 +7,7 @@ import { nativo } from "../nativo";
 import { servico, type PaginaDeSync } from "../servico";
 import { geracaoDaSessao, sessaoVigente } from "../servico/sessao";
 import { guardarConversas, ingestao, marcarSaidas } from "./ingestao";
+import { segurarEntregues } from "./recibos";
 
 const PAGINAS_POR_PASSADA = 200;
 const SEGUIMENTO_MS = 4000;
@@ -41,6 +42,7 @@ const vale = (c: Corrida) => !parado && sessaoVigente(c.geracao);
 async function rodar(c: Corrida): Promise<void> {
   await Promise.resolve(); // `emCurso` holds this run before its first step
   estadoGeral.set({ sincronizando: true });
+  const soltarEntregues = segurarEntregues();
   try {
     do {
       c.deNovo = false;
@@ -57,6 +59,7 @@ async function rodar(c: Corrida): Promise<void> {
   } catch {
     // ends quietly: a timer, a reconnect or the next event starts the next run
   } finally {
+    soltarEntregues();
     if (emCurso === c) {
       emCurso = null;
       estadoGeral.set({ sincronizando: false });
@@ -106,6 +109,11 @@ async function aplicar(c: Corrida, p: Pagina): Promise<void> {
   if (mensagens.length && sessaoVigente(c.geracao)) {
     await ingestao(mensagens, "sync");
     c.trouxe = true;
+    // A conversation of the page already counts the page's messages as unread, and ingesting them counted them
+    // again: storing it once more makes the service's count the one kept.
+    const comMensagens = new Set(mensagens.map((m) => m?.conversationId));
+    const contadasDuasVezes = conversas.filter((cv) => comMensagens.has(cv?.id));
+    if (contadasDuasVezes.length && sessaoVigente(c.geracao)) await guardarConversas(contadasDuasVezes);
   }
   if (removidas.length && sessaoVigente(c.geracao)) await marcarSaidas(removidas);
 }

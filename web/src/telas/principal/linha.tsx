@@ -1,5 +1,5 @@
 // One row of the conversation list.
-import { memo } from "react";
+import { memo, type AnimationEvent } from "react";
 import { Avatar } from "../../componentes/avatar";
 import { Icone } from "../../componentes/icones";
 import { MarcasDeEntrega } from "../../componentes/marcas";
@@ -15,6 +15,13 @@ export interface PropsDaLinha {
   eu: string;
   abrir: (id: string) => void;
 }
+
+// A row slides in once. Moving it in the document (a message brings its conversation to the top) would start the
+// slide again, repainting the list on every frame of it; so, once it has slid in, it keeps no animation. An
+// attribute the component never sets, so a redraw leaves it in place.
+const marcarEntrada = (e: AnimationEvent<HTMLButtonElement>) => {
+  if (e.target === e.currentTarget) e.currentTarget.setAttribute("data-entrou", "");
+};
 
 export const LinhaDaConversa = memo(function LinhaDaConversa({ conversa: c, posicao, ativa, eu, abrir }: PropsDaLinha) {
   const digitando = useGeral((e) => e.digitando[c.id]);
@@ -43,6 +50,7 @@ export const LinhaDaConversa = memo(function LinhaDaConversa({ conversa: c, posi
         type="button"
         className={classes}
         style={{ animationDelay: `${atrasoDaEntrada(posicao)}ms` }}
+        onAnimationEnd={marcarEntrada}
         onClick={() => abrir(c.id)}
         data-conversa={c.id}
         aria-label={nome}

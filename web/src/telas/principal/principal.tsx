@@ -13,6 +13,7 @@ import { Painel } from "../conversa/painel";
 import { Ajustes } from "../ajustes";
 import { BoasVindas } from "./boasVindas";
 import { cargasIniciais } from "./cargasIniciais";
+import { leituraEspacada, type LeituraEspacada } from "./leituraEspacada";
 import { Lista } from "./lista";
 import { contarNaoLidas, vizinha } from "./lista.logica";
 import { NovaConversa } from "./novaConversa";
@@ -20,24 +21,26 @@ import { acaoDoTeclado, ehCampoDeTexto } from "./teclado";
 import { Trilho } from "./trilho";
 import "./principal.css";
 
-// The stored conversations, read again on every change of `versaoConversas` (while the page is hidden, once it
-// shows again); late answers are dropped and a failed read keeps the list shown.
+// The stored conversations, read again after every change of `versaoConversas` (spaced out in a burst of
+// changes; while the page is hidden, once it shows again); a failed read keeps the list shown.
+const ESPACO_MS = 1000;
+
 function useConversas(): RegistroDaConversa[] {
   const versao = useGeralQuandoVisivel((e) => e.versaoConversas);
   const [conversas, setConversas] = useState<RegistroDaConversa[]>([]);
-  const pedido = useRef(0);
+  const leitura = useRef<LeituraEspacada | null>(null);
   useEffect(() => {
-    const meu = ++pedido.current;
-    nativo.banco
-      .conversas()
-      .then((lista) => {
-        if (meu === pedido.current && Array.isArray(lista)) setConversas(lista);
-      })
-      .catch(() => {});
-    return () => {
-      pedido.current++;
-    };
-  }, [versao]);
+    const l = leituraEspacada(
+      () => nativo.banco.conversas(),
+      (lista) => {
+        if (Array.isArray(lista)) setConversas(lista);
+      },
+      ESPACO_MS,
+    );
+    leitura.current = l;
+    return () => l.parar();
+  }, []);
+  useEffect(() => leitura.current?.mudou(), [versao]);
   return conversas;
 }
 
