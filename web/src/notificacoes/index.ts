@@ -43,7 +43,32 @@ export function permissaoDeNotificar(): Promise<boolean> {
   })());
 }
 
-let audio: AudioContext | null = null;
+// The beep's graph is built at the first beep and kept: oscillators made per beep were never freed by the web
+// engine (about 20 KB of the web process stayed with each one), so a beep only schedules the gains of two voices
+// that keep running. Between beeps the context is suspended, so the voices cost nothing at rest.
+interface Aviso {
+  ctx: AudioContext;
+  ganhos: GainNode[];
+}
+let audio: Aviso | null = null;
+let suspensao: ReturnType<typeof setTimeout> | null = null;
+const SUSPENDER_APOS_MS = 500; // the second tone ends 340 ms after the beep starts
+
+function montarAviso(Contexto: new () => AudioContext): Aviso {
+  const ctx = new Contexto();
+  const ganhos = [880, 1320].map((frequencia) => {
+    const osc = ctx.createOscillator();
+    const ganho = ctx.createGain();
+    osc.type = "sine";
+    osc.frequency.value = frequencia;
+    ganho.gain.value = 0;
+    osc.connect(ganho);
+    ganho.connect(ctx.destination);
+    osc.start();
+    return ganho;
+  });
+  return { ctx, ganhos };
+}
 
 // Two short sine tones, 880 Hz then 1320 Hz 90 ms later, each rising fast and fading out.
 export function tocarAviso(): void {
@@ -51,23 +76,22 @@ export function tocarAviso(): void {
   try {
     const Contexto = (globalThis as any).AudioContext ?? (globalThis as any).webkitAudioContext;
     if (!Contexto) return;
-    audio ??= new Contexto() as AudioContext;
-    const ctx = audio;
+    audio ??= montarAviso(Contexto);
+    const { ctx, ganhos } = audio;
     if (ctx.state === "suspended") void ctx.resume().catch(() => {});
-    [880, 1320].forEach((frequencia, i) => {
+    ganhos.forEach((ganho, i) => {
       const s = ctx.currentTime + 0.09 * i;
-      const osc = ctx.createOscillator();
-      const ganho = ctx.createGain();
-      osc.type = "sine";
-      osc.frequency.value = frequencia;
+      ganho.gain.cancelScheduledValues(s);
       ganho.gain.setValueAtTime(0.0001, s);
       ganho.gain.exponentialRampToValueAtTime(0.12, s + 0.015);
       ganho.gain.exponentialRampToValueAtTime(0.0001, s + 0.22);
-      osc.connect(ganho);
-      ganho.connect(ctx.destination);
-      osc.start(s);
-      osc.stop(s + 0.25);
+      ganho.gain.setValueAtTime(0, s + 0.25);
     });
+    if (suspensao) clearTimeout(suspensao);
+    suspensao = setTimeout(() => {
+      suspensao = null;
+      void ctx.suspend().catch(() => {});
+    }, SUSPENDER_APOS_MS);
   } catch {
     // no beep
   }
@@ -116,4 +140,6 @@ export async function notificarNovas(novas: readonly Mensagem[]): Promise<void> 
 export function esquecerPermissao(): void {
   permissao = null;
   audio = null;
+  if (suspensao) clearTimeout(suspensao);
+  suspensao = null;
 }

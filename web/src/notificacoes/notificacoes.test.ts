@@ -1,6 +1,6 @@
 // New-message notices: the beep while the window has the focus, grouped system notifications otherwise, the
 // switches in local storage and the one permission question.
-import { beforeEach, describe, expect, test } from "vitest";
+import { beforeEach, describe, expect, test, vi } from "vitest";
 import { nativoDeTeste, shellDeTeste, zerarDeTeste } from "../testes/nativoDaMidia";
 import { estadoGeral } from "../estado/geral";
 import {
@@ -15,22 +15,27 @@ const guardado = new Map<string, string>();
   removeItem: (k: string) => void guardado.delete(k),
 };
 
-// Web Audio as far as the beep uses it, recording the tones.
-const tons: { frequencia: number; inicio: number; fim: number; ganhos: [string, number, number][] }[] = [];
+// Web Audio as far as the beep uses it: each oscillator made, with its frequency and the schedule of the gain
+// that follows it.
+const tons: { frequencia: number; inicio: number; ganhos: (string | number)[][] }[] = [];
+const contextos: ContextoFalso[] = [];
 class ContextoFalso {
+  constructor() {
+    contextos.push(this);
+  }
   currentTime = 10;
   state = "running";
   destination = {};
-  resume = async () => {};
+  resume = async () => void (this.state = "running");
+  suspend = async () => void (this.state = "suspended");
   createOscillator() {
-    const tom = { frequencia: 0, inicio: -1, fim: -1, ganhos: [] as [string, number, number][] };
+    const tom = { frequencia: 0, inicio: -1, ganhos: [] as (string | number)[][] };
     tons.push(tom);
     const osc = {
       type: "",
       frequency: { set value(v: number) { tom.frequencia = v; } },
       connect: () => {},
-      start: (t: number) => void (tom.inicio = t),
-      stop: (t: number) => void (tom.fim = t),
+      start: (t = this.currentTime) => void (tom.inicio = t),
     };
     (this as any).ultimo = tom;
     return osc;
@@ -39,6 +44,8 @@ class ContextoFalso {
     const tom = (this as any).ultimo;
     return {
       gain: {
+        set value(v: number) { tom.ganhos.push(["valor", v]); },
+        cancelScheduledValues: (t: number) => tom.ganhos.push(["cancelar", t]),
         setValueAtTime: (v: number, t: number) => tom.ganhos.push(["set", v, t]),
         exponentialRampToValueAtTime: (v: number, t: number) => tom.ganhos.push(["exp", v, t]),
       },
@@ -58,6 +65,7 @@ beforeEach(() => {
   zerarDeTeste();
   guardado.clear();
   tons.length = 0;
+  contextos.length = 0;
   esquecerPermissao();
   estadoGeral.set({ aberta: "cnv-ana", focada: false, eu: { id: "usr-demo", name: "Eu" } });
   nativoDeTeste.respostas.set("conversa", ({ id }: any) => ({ "cnv-familia": grupo, "cnv-ana": direta })[id as string] ?? null);
@@ -131,8 +139,29 @@ describe("with the window in front", () => {
   test("another conversation beeps, two tones, without a notification", async () => {
     await notificarNovas([msg("cnv-ana", "Ana", "Oi"), msg("cnv-familia", "Carla", "Oi")]);
     expect(notificadas()).toEqual([]);
-    expect(tons.map((t) => [t.frequencia, t.inicio, t.fim])).toEqual([[880, 10, 10.25], [1320, 10.09, 10.09 + 0.25]]);
-    expect(tons[0].ganhos).toEqual([["set", 0.0001, 10], ["exp", 0.12, 10.015], ["exp", 0.0001, 10.22]]);
+    expect(tons.map((t) => [t.frequencia, t.inicio])).toEqual([[880, 10], [1320, 10]]);
+    const bipe = (s: number) => [["cancelar", s], ["set", 0.0001, s], ["exp", 0.12, s + 0.015], ["exp", 0.0001, s + 0.22], ["set", 0, s + 0.25]];
+    expect(tons[0].ganhos).toEqual([["valor", 0], ...bipe(10)]);
+    expect(tons[1].ganhos).toEqual([["valor", 0], ...bipe(10.09)]);
+  });
+
+  test("later beeps reuse the two voices, and the context rests between beeps", async () => {
+    vi.useFakeTimers();
+    try {
+      await notificarNovas([msg("cnv-familia", "Carla", "Oi")]);
+      const ctx = contextos.at(-1)!;
+      expect(ctx.state).toBe("running");
+      await vi.advanceTimersByTimeAsync(600);
+      expect(ctx.state).toBe("suspended");
+      await notificarNovas([msg("cnv-familia", "Carla", "De novo")]);
+      await vi.advanceTimersByTimeAsync(0);
+      expect([contextos.length, tons.length, ctx.state]).toEqual([1, 2, "running"]);
+      expect(tons[0].ganhos.filter((g) => g[0] === "cancelar")).toHaveLength(2);
+      await vi.advanceTimersByTimeAsync(600);
+      expect(ctx.state).toBe("suspended");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   test("only silent messages: no beep", async () => {
