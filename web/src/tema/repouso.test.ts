@@ -1,6 +1,6 @@
 // The page at rest: when the root element carries data-repouso.
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { OCIOSO_MS, vigiarRepouso } from "./repouso";
+import { OCIOSO_MS, repouso, vigiarRepouso } from "./repouso";
 
 function janelaFalsa() {
   const atributos = new Set<string>();
@@ -32,8 +32,10 @@ test("rests when untouched for a while, hidden or without the focus; input or th
   expect(repousa()).toBe(false); // the move renewed the wait
   vi.advanceTimersByTime(100);
   expect(repousa()).toBe(true);
+  expect(repouso.getState().repousa).toBe(true); // what scripts read follows the attribute
   janela.dispatchEvent(new Event("keydown"));
   expect(repousa()).toBe(false);
+  expect(repouso.getState().repousa).toBe(false);
 
   documento.focada = false;
   janela.dispatchEvent(new Event("blur"));

@@ -2,9 +2,13 @@
 // element carries the attribute `data-repouso`, and the stylesheets hold their endless decorations (the aurora's
 // drift, the welcome pane, the history strip's sweep, the connection chip, the QR placeholder…) at the frame
 // they reached: under software rendering every animated frame repaints, and re-blurs, what lies beneath it.
-// Any input, or the focus coming back, lets them go on from there.
+// Any input, or the focus coming back, lets them go on from there. What moves by script (the QR gauge) reads the
+// same state from `repouso`.
+import { createStore } from "zustand/vanilla";
 
 export const OCIOSO_MS = 10_000;
+
+export const repouso = createStore<{ repousa: boolean }>(() => ({ repousa: false }));
 
 const ENTRADAS = ["pointermove", "pointerdown", "keydown", "wheel", "touchstart"] as const;
 
@@ -19,6 +23,7 @@ export function vigiarRepouso(janela: Window = window, ociosoMs = OCIOSO_MS): ()
     const parada = Date.now() - ultimaEntrada >= ociosoMs;
     const repousa = parada || doc.visibilityState !== "visible" || !doc.hasFocus();
     if (repousa !== raiz.hasAttribute("data-repouso")) raiz.toggleAttribute("data-repouso", repousa);
+    if (repousa !== repouso.getState().repousa) repouso.setState({ repousa });
     clearTimeout(relogio);
     relogio = parada ? undefined : setTimeout(aplicar, ultimaEntrada + ociosoMs - Date.now());
   };
@@ -45,5 +50,6 @@ export function vigiarRepouso(janela: Window = window, ociosoMs = OCIOSO_MS): ()
     janela.removeEventListener("blur", aplicar);
     doc.removeEventListener("visibilitychange", voltou);
     raiz.removeAttribute("data-repouso");
+    repouso.setState({ repousa: false });
   };
 }

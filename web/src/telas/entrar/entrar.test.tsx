@@ -2,7 +2,7 @@
 import { expect, test } from "vitest";
 import { renderToStaticMarkup } from "react-dom/server";
 import { createStore } from "zustand/vanilla";
-import { ConteudoDoQr, Medidor } from "./entrar";
+import { ConteudoDoQr, Medidor, fracaoDesenhada } from "./entrar";
 import type { EstadoDoPareamento } from "./pareamento";
 
 const base: EstadoDoPareamento = {
@@ -43,4 +43,18 @@ test.each([
     parseFloat(new RegExp(`${a}="([^" ]+)`).exec(ponta[0])![1]),
   );
   expect(deslocamento / traco).toBeCloseTo(escondidaDaPonta, 6);
+});
+
+// In use the gauge draws every step of the countdown; at rest it holds whole seconds of the code's life.
+test.each([
+  [0.5 + 0.1 / 120, false, 0.5 + 0.1 / 120],
+  [0.5 + 0.1 / 120, true, 0.5 + 1 / 120],
+  [0.5, true, 0.5],
+  [0.001, true, 1 / 120],
+  [0, true, 0],
+  [1, true, 1],
+])("a fraction of %f, at rest %s, is drawn as %f", (restante, repousa, desenhada) => {
+  const resposta = { qr: "q", pairingId: "p", secret: "s", expiresAt: "", expiresIn: 120 };
+  expect(fracaoDesenhada({ ...base, resposta, restante }, repousa)).toBeCloseTo(desenhada, 9);
+  expect(fracaoDesenhada({ ...base, restante }, repousa)).toBe(restante); // no code held
 });

@@ -8,6 +8,7 @@ import { useGeral } from "../../estado/geral";
 import { abrirNoNavegador } from "../../nativo/abrir";
 import { origemDaApi } from "../../servico/origem";
 import { regiaoDeArraste } from "../../shell";
+import { repouso } from "../../tema/repouso";
 import { criarPareamento, type EstadoDoPareamento, type Pareamento } from "./pareamento";
 import "./entrar.css";
 
@@ -22,8 +23,17 @@ const ponto = (i: number) => {
 };
 const TRACOS = Array.from({ length: PEDACOS }, (_, i) => `M ${ponto(i)} A ${RAIO} ${RAIO} 0 0 1 ${ponto(i + 1)}`);
 
+// The life left as the gauge draws it: every quarter-second step while the window is in use; at rest, whole
+// seconds of the code's life, so the gauge repaints once a second rather than four times.
+export function fracaoDesenhada(e: EstadoDoPareamento, repousa: boolean): number {
+  const vida = e.resposta?.expiresIn;
+  if (!repousa || !vida || !(vida > 0)) return e.restante;
+  return Math.min(1, Math.ceil(e.restante * vida - 1e-9) / vida);
+}
+
 export function Medidor({ loja }: { loja: StoreApi<EstadoDoPareamento> }) {
-  const restante = useStore(loja, (e) => e.restante);
+  const repousa = useStore(repouso, (e) => e.repousa);
+  const restante = useStore(loja, (e) => fracaoDesenhada(e, repousa));
   const cheios = Math.floor(restante * PEDACOS);
   const resto = restante * PEDACOS - cheios;
   return (
