@@ -99,8 +99,9 @@ test("no answer: TIMEOUT when the time ran out, NETWORK otherwise", async () => 
   const e = await falha(requisicao.get("/v1/me", undefined, { timeoutMs: 200 }));
   expect(e).toMatchObject({ code: "TIMEOUT", message: "Sem conexão com o servidor", status: 0, rede: true });
   expect(Date.now() - inicio).toBeLessThan(2000);
-  await soltarRegras();
+  // Still held, so that the service can only see it cancelled (released, it would be answered).
   await expect.poll(async () => (await pedidos()).find((p) => p.caminho === "/v1/me")?.cancelado).toBe(true);
+  await soltarRegras();
 
   await regra({ acao: "cortar", caminho: "/v1/me" });
   expect(await falha(servico.eu())).toMatchObject({ code: "NETWORK", status: 0, rede: true });
