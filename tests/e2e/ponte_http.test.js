@@ -7,10 +7,12 @@ import { abrirApp } from "./lib/app.js";
 
 let app, servidor, base;
 const fechados = [];
+const portas = []; // the client's port of each /eco request: one connection kept for many requests
 before(async () => {
   servidor = http.createServer((req, res) => {
     const u = new URL(req.url, "http://x");
     if (u.pathname === "/eco") {
+      portas.push(req.socket.remotePort);
       let corpo = "";
       req.on("data", (d) => (corpo += d));
       req.on("end", () => {
@@ -56,7 +58,9 @@ const TROCA = `
       if (p.pedaco) texto += atob(p.pedaco);
       if (p.fim) break;
     }
-    return { status: c.status, texto };
+    // Once its end was read the request is forgotten.
+    const depois = await m({ op: "ler", id }).then(() => "leu de novo", (e) => e.message);
+    return { status: c.status, texto, depois };
   })().then(pronto, (e) => pronto({ erro: e.message }));
 `;
 const troca = (pedido, cancelarEm = null) =>
@@ -74,11 +78,14 @@ test("a request carries its method, headers and body, and the answer comes back 
   assert.equal(eco.metodo, "POST");
   assert.equal(eco.cabecalhos.authorization, "Bearer t1");
   assert.equal(eco.corpo, '{"a":1}');
-  // The cookie set by that answer goes with the next request.
+  assert.equal(r.depois, "pedido desconhecido");
+  // The cookie set by that answer goes with the next request, over the same connection.
   const r2 = await troca({ url: base + "/eco" });
   assert.equal(JSON.parse(r2.texto).cabecalhos.cookie, "sessao=abc");
+  assert.equal(portas.length, 2);
+  assert.equal(portas[1], portas[0], "the second request opened a connection of its own");
   // Other statuses pass through as they are.
-  assert.deepEqual(await troca({ url: base + "/nada" }), { status: 404, texto: "nada" });
+  assert.deepEqual(await troca({ url: base + "/nada" }), { status: 404, texto: "nada", depois: "pedido desconhecido" });
 });
 
 test("URLs outside the scope are refused, on the first request and on a redirect", async () => {

@@ -21,15 +21,20 @@ struct SoltaLista {
 struct SoltaShare {
   void operator()(CURLSH* s) const { curl_share_cleanup(s); }
 };
+struct SoltaMulti {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
 
 constexpr int redirecionamentos_maximos = 10;
+// A body is handed to the page whole when it ends, or in pieces of this size while a large one arrives: the
+// page assembles every body before it uses it, so smaller pieces would only cost round trips.
 constexpr size_t pedaco_maximo = 1 << 20;
 
 const char* texto_cancelado = "Pedido cancelado";
 
 }  // namespace
 
-// The process-wide cookie store, shared by the bridge's handles under its own locks.
+// The process-wide cookie store, shared by the bridge's handles.
 struct PonteHttp::Compartilhado {
   std::unique_ptr<CURLSH, SoltaShare> share{curl_share_init()};
   std::mutex travas[CURL_LOCK_DATA_LAST];
@@ -49,6 +54,7 @@ struct PonteHttp::Compartilhado {
 struct PonteHttp::Transferencia {
   Inicio inicio;
   std::atomic<bool> cancelado{false};
+  std::function<void()> esquecer;  // drops the request from the bridge once its reader was told the end
 
   std::mutex mutex;
   bool enviado = false;
@@ -57,41 +63,52 @@ struct PonteHttp::Transferencia {
   bool fim_entregue = false;  // a reader was told the body ended (or failed): nobody reads it again
   std::optional<std::string> erro;
   std::deque<std::string> fila;
+  size_t na_fila = 0;
   std::function<void(Resultado<Cabecalhos>)> ao_cabecalhos;
   std::function<void(Resultado<Pedaco>)> ao_pedaco;
+
+  // The hop in flight, on the engine's thread only.
+  std::unique_ptr<CURL, SoltaEasy> easy;
+  std::unique_ptr<curl_slist, SoltaLista> lista;
+  char erro_curl[CURL_ERROR_SIZE] = {0};
+  std::string url, metodo;
+  std::optional<std::string> corpo;
+  int saltos = 0;
 
   // Per response, reset on each redirect.
   Cabecalhos atual;
   bool seguir = false;
 
-  // Hands a waiting reader what there is (called without the lock held by the caller's caller).
+  // Hands a waiting reader what there is: the rest of the body once it ended, a full piece before that.
   void entregar_leitura() {
     std::function<void(Resultado<Pedaco>)> cb;
     Resultado<Pedaco> r = Pedaco{};
+    bool terminou = false;
     {
       std::lock_guard g(mutex);
       if (!ao_pedaco) return;
-      if (!fila.empty()) {
+      if (!fila.empty() && (fim || erro || na_fila >= pedaco_maximo)) {
         Pedaco p;
         while (!fila.empty() && p.bytes.size() < pedaco_maximo) {
           p.bytes += fila.front();
+          na_fila -= fila.front().size();
           fila.pop_front();
         }
         p.fim = fim && fila.empty() && !erro;
-        fim_entregue = p.fim;
         r = std::move(p);
       } else if (erro) {
         r = falha(*erro);
-        fim_entregue = true;
       } else if (fim) {
         r = Pedaco{"", true};
-        fim_entregue = true;
       } else {
         return;
       }
+      terminou = !r || r->fim;
+      fim_entregue = terminou;
       cb = std::move(ao_pedaco);
       ao_pedaco = nullptr;
     }
+    if (terminou && esquecer) esquecer();
     cb(std::move(r));
   }
 
@@ -106,7 +123,11 @@ struct PonteHttp::Transferencia {
         ao_cabecalhos = nullptr;
       }
     }
-    if (cb) cb(falha(texto));
+    // A failed send ends the page's interest in the request, unless a read of it is already waiting.
+    if (cb) {
+      if (esquecer) esquecer();
+      cb(falha(texto));
+    }
     entregar_leitura();
   }
 
@@ -122,6 +143,15 @@ struct PonteHttp::Transferencia {
       ao_cabecalhos = nullptr;
     }
     if (cb) cb(std::move(c));
+  }
+
+  void terminar() {
+    anunciar_cabecalhos();
+    {
+      std::lock_guard g(mutex);
+      fim = true;
+    }
+    entregar_leitura();
   }
 
   static size_t ao_cabecalho(char* dados, size_t, size_t n, void* p) {
@@ -159,99 +189,180 @@ struct PonteHttp::Transferencia {
     {
       std::lock_guard g(t->mutex);
       t->fila.emplace_back(dados, n);
+      t->na_fila += n;
     }
     t->entregar_leitura();
     return n;
   }
 
-  // The whole exchange, on its own thread.
-  void executar(CURLSH* share, const std::vector<std::string>& escopo) {
-    std::string url = inicio.url, metodo = inicio.metodo;
-    std::optional<std::string> corpo = inicio.corpo;
-    for (int salto = 0;; ++salto) {
-      std::unique_ptr<CURL, SoltaEasy> c(curl_easy_init());
-      if (!c) return falhar("não foi possível criar o pedido HTTP");
-      char erro_curl[CURL_ERROR_SIZE] = {0};
-      std::unique_ptr<curl_slist, SoltaLista> lista;
-      for (const auto& [k, v] : inicio.cabecalhos) {
-        if (!corpo && curl_strequal(k.c_str(), "content-type")) continue;
-        // "Name;" is how libcurl sends a header with an empty value ("Name:" would drop it).
-        lista.reset(curl_slist_append(lista.release(), (v.empty() ? k + ";" : k + ": " + v).c_str()));
-      }
-      lista.reset(curl_slist_append(lista.release(), "Expect:"));
-      curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
-      curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-      curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 0L);
-      curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(c.get(), CURLOPT_ACCEPT_ENCODING, "");
-      curl_easy_setopt(c.get(), CURLOPT_SHARE, share);
-      curl_easy_setopt(c.get(), CURLOPT_COOKIEFILE, "");
-      curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, erro_curl);
-      curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-      curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, lista.get());
-      curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, &Transferencia::ao_cabecalho);
-      curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, this);
-      curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, &Transferencia::ao_corpo);
-      curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, this);
-      curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, this);
-      curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION,
-                       +[](void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                         return static_cast<Transferencia*>(p)->cancelado ? 1 : 0;
-                       });
-      if (metodo == "GET") {
-        curl_easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);
-      } else if (metodo == "HEAD") {
-        curl_easy_setopt(c.get(), CURLOPT_NOBODY, 1L);
-      } else {
-        curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, metodo.c_str());
-      }
-      if (corpo) {
-        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo->size()));
-        curl_easy_setopt(c.get(), CURLOPT_COPYPOSTFIELDS, corpo->c_str());
-        if (metodo == "GET") curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, "GET");
-      }
-      atual = Cabecalhos{};
-      atual.url = url;
-      seguir = false;
-
-      CURLcode r = curl_easy_perform(c.get());
-      if (cancelado) return falhar(texto_cancelado);
-      if (r != CURLE_OK) return falhar(erro_curl[0] ? erro_curl : curl_easy_strerror(r));
-      if (!seguir) break;
-
-      char* destino = nullptr;
-      curl_easy_getinfo(c.get(), CURLINFO_REDIRECT_URL, &destino);
-      if (destino == nullptr) break;
-      if (salto + 1 > redirecionamentos_maximos) return falhar("redirecionamentos demais");
-      std::string proxima = destino;
-      if (!url_no_escopo(proxima, escopo)) return falhar("redirecionamento para um endereço não permitido");
-      long s = atual.status;
-      if (s == 303 && metodo != "HEAD") {
-        metodo = "GET";
-        corpo.reset();
-      } else if ((s == 301 || s == 302) && metodo == "POST") {
-        metodo = "GET";
-        corpo.reset();
-      }
-      url = proxima;
+  // The handle for the current hop; false when none could be made.
+  bool preparar(CURLSH* share) {
+    easy.reset(curl_easy_init());
+    if (!easy) return false;
+    CURL* c = easy.get();
+    erro_curl[0] = '\0';
+    lista.reset();
+    for (const auto& [k, v] : inicio.cabecalhos) {
+      if (!corpo && curl_strequal(k.c_str(), "content-type")) continue;
+      // "Name;" is how libcurl sends a header with an empty value ("Name:" would drop it).
+      lista.reset(curl_slist_append(lista.release(), (v.empty() ? k + ";" : k + ": " + v).c_str()));
     }
-    anunciar_cabecalhos();
+    lista.reset(curl_slist_append(lista.release(), "Expect:"));
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_SHARE, share);
+    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro_curl);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transferencia::ao_cabecalho);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transferencia::ao_corpo);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+    if (metodo == "GET") {
+      curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else if (metodo == "HEAD") {
+      curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else {
+      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+    }
+    if (corpo) {
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo->size()));
+      curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, corpo->c_str());
+      if (metodo == "GET") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
+    }
+    atual = Cabecalhos{};
+    atual.url = url;
+    seguir = false;
+    return true;
+  }
+
+  // After a hop ended with `r`: answers true when a redirect within the scope needs another hop (already
+  // prepared), false when the exchange is over (answered here).
+  bool concluir(CURLcode r, CURLSH* share, const std::vector<std::string>& escopo) {
+    if (cancelado) return falhar(texto_cancelado), false;
+    if (r != CURLE_OK) return falhar(erro_curl[0] ? erro_curl : curl_easy_strerror(r)), false;
+    char* destino = nullptr;
+    if (seguir) curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &destino);
+    if (!seguir || destino == nullptr) return terminar(), false;
+    if (++saltos > redirecionamentos_maximos) return falhar("redirecionamentos demais"), false;
+    std::string proxima = destino;
+    if (!url_no_escopo(proxima, escopo)) return falhar("redirecionamento para um endereço não permitido"), false;
+    long s = atual.status;
+    if ((s == 303 && metodo != "HEAD") || ((s == 301 || s == 302) && metodo == "POST")) {
+      metodo = "GET";
+      corpo.reset();
+    }
+    url = std::move(proxima);
+    if (!preparar(share)) return falhar("não foi possível criar o pedido HTTP"), false;
+    return true;
+  }
+};
+
+// Every transfer runs on one thread through one multi handle, so connections to the service are kept and
+// reused (no new connection, nor TLS handshake, per request) and a request costs no thread of its own.
+struct PonteHttp::Motor {
+  std::unique_ptr<CURLM, SoltaMulti> multi{curl_multi_init()};
+  CURLSH* share;
+  std::vector<std::string> escopo;
+
+  std::mutex mutex;
+  bool parar = false;
+  std::vector<std::shared_ptr<Transferencia>> novas;
+  std::map<CURL*, std::shared_ptr<Transferencia>> ativas;  // the engine's thread only
+  std::thread fio;
+
+  Motor(CURLSH* s, std::vector<std::string> e) : share(s), escopo(std::move(e)) {
+    fio = std::thread([this] { rodar(); });
+  }
+  ~Motor() {
     {
       std::lock_guard g(mutex);
-      fim = true;
+      parar = true;
     }
-    entregar_leitura();
+    curl_multi_wakeup(multi.get());
+    fio.join();
+  }
+
+  void adicionar(std::shared_ptr<Transferencia> t) {
+    {
+      std::lock_guard g(mutex);
+      novas.push_back(std::move(t));
+    }
+    curl_multi_wakeup(multi.get());
+  }
+  void acordar() { curl_multi_wakeup(multi.get()); }
+
+  void rodar() {
+    for (;;) {
+      std::vector<std::shared_ptr<Transferencia>> chegadas;
+      {
+        std::lock_guard g(mutex);
+        if (parar) break;
+        chegadas.swap(novas);
+      }
+      for (auto& t : chegadas) {
+        if (t->cancelado) {
+          t->falhar(texto_cancelado);
+        } else if (!t->preparar(share)) {
+          t->falhar("não foi possível criar o pedido HTTP");
+        } else {
+          curl_multi_add_handle(multi.get(), t->easy.get());
+          ativas.emplace(t->easy.get(), std::move(t));
+        }
+      }
+      // A cancelled transfer leaves at once: removing its handle closes the connection, which the server sees.
+      for (auto it = ativas.begin(); it != ativas.end();) {
+        if (!it->second->cancelado) {
+          ++it;
+          continue;
+        }
+        curl_multi_remove_handle(multi.get(), it->first);
+        it->second->falhar(texto_cancelado);
+        it = ativas.erase(it);
+      }
+      int correndo = 0;
+      curl_multi_perform(multi.get(), &correndo);
+      int restam = 0;
+      while (CURLMsg* m = curl_multi_info_read(multi.get(), &restam)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        CURL* easy = m->easy_handle;
+        CURLcode r = m->data.result;
+        auto it = ativas.find(easy);
+        if (it == ativas.end()) continue;
+        auto t = std::move(it->second);
+        ativas.erase(it);
+        curl_multi_remove_handle(multi.get(), easy);
+        if (t->concluir(r, share, escopo)) {
+          curl_multi_add_handle(multi.get(), t->easy.get());
+          ativas.emplace(t->easy.get(), std::move(t));
+        }
+      }
+      // Woken by a new or cancelled request, or sooner when libcurl has a time-out of its own to keep.
+      curl_multi_poll(multi.get(), nullptr, 0, 30000, nullptr);
+    }
+    for (auto& [easy, t] : ativas) {
+      curl_multi_remove_handle(multi.get(), easy);
+      t->falhar(texto_cancelado);
+    }
+    ativas.clear();
   }
 };
 
 PonteHttp::PonteHttp(std::vector<std::string> escopo)
-    : escopo_(std::move(escopo)), compartilhado_(std::make_unique<Compartilhado>()) {}
+    : escopo_(std::move(escopo)),
+      compartilhado_(std::make_unique<Compartilhado>()),
+      motor_(std::make_unique<Motor>(compartilhado_->share.get(), escopo_)) {}
 
 PonteHttp::~PonteHttp() {
-  // Transfers still running keep their own reference; stop them.
-  std::lock_guard g(mutex_);
-  for (auto& [id, t] : pedidos_) t->cancelado = true;
+  {
+    std::lock_guard g(mutex_);
+    for (auto& [id, t] : pedidos_) t->cancelado = true;
+  }
+  motor_.reset();  // joins the engine's thread before the share it uses goes
 }
 
 std::shared_ptr<PonteHttp::Transferencia> PonteHttp::achar(uint64_t id) {
@@ -263,9 +374,17 @@ std::shared_ptr<PonteHttp::Transferencia> PonteHttp::achar(uint64_t id) {
 Resultado<uint64_t> PonteHttp::iniciar(Inicio inicio) {
   if (!url_no_escopo(inicio.url, escopo_)) return falha("endereço não permitido: " + inicio.url);
   auto t = std::make_shared<Transferencia>();
+  t->url = inicio.url;
+  t->metodo = inicio.metodo;
+  t->corpo = inicio.corpo;
   t->inicio = std::move(inicio);
   std::lock_guard g(mutex_);
   uint64_t id = proximo_++;
+  // Holds the bridge by pointer: the bridge outlives every transfer's engine work (the engine joins first).
+  t->esquecer = [this, id] {
+    std::lock_guard g2(mutex_);
+    pedidos_.erase(id);
+  };
   pedidos_[id] = std::move(t);
   return id;
 }
@@ -279,9 +398,7 @@ void PonteHttp::enviar(uint64_t id, std::function<void(Resultado<Cabecalhos>)> p
     t->enviado = true;
     t->ao_cabecalhos = std::move(pronto);
   }
-  CURLSH* share = compartilhado_->share.get();
-  // The transfer owns a reference; the bridge outlives every transfer (it lives until exit).
-  std::thread([t, share, escopo = escopo_] { t->executar(share, escopo); }).detach();
+  motor_->adicionar(std::move(t));
 }
 
 void PonteHttp::ler(uint64_t id, std::function<void(Resultado<Pedaco>)> pronto) {
@@ -292,14 +409,9 @@ void PonteHttp::ler(uint64_t id, std::function<void(Resultado<Pedaco>)> pronto) 
     if (t->ao_pedaco) return pronto(falha("leitura já em andamento"));
     t->ao_pedaco = std::move(pronto);
   }
+  // Answered now when the body is there, else by the engine as it arrives; the request is forgotten as its
+  // reader is told the end.
   t->entregar_leitura();
-  // Forgotten only once a reader was told the end: the transfer may finish between handing out a piece that
-  // was not the last and this check, and the page then asks for the rest.
-  std::lock_guard g(t->mutex);
-  if (t->fim_entregue) {
-    std::lock_guard g2(mutex_);
-    pedidos_.erase(id);
-  }
 }
 
 void PonteHttp::cancelar(uint64_t id) {
@@ -317,8 +429,9 @@ void PonteHttp::cancelar(uint64_t id) {
     std::lock_guard g(t->mutex);
     enviado = t->enviado;
   }
-  // A request never sent has no thread to report the cancel: answer its waiting callbacks here.
+  // A request never sent has no engine work to report the cancel: answer its waiting callbacks here.
   if (!enviado) t->falhar(texto_cancelado);
+  else motor_->acordar();
 }
 
 }  // namespace quorla::plataforma

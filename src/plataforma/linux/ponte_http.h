@@ -3,8 +3,9 @@
 // redirect is checked against the scope again before it is followed. Cookies are kept in one in-memory store
 // shared by all requests of the process.
 //
-// Threading: every method may be called from any thread; each request runs its transfer on a thread of its
-// own, and the callbacks run on that thread (the caller hops to the main thread).
+// Threading: every method may be called from any thread; the transfers run on one engine thread, which keeps
+// connections for reuse, and the callbacks run there or on the caller's thread (the caller hops to the main
+// thread). A body is read whole, or in pieces of up to 1 MiB while a larger one arrives.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,8 @@ class PonteHttp {
   Resultado<uint64_t> iniciar(Inicio inicio);
   // Sends it; answers once the final headers are in, or the failure.
   void enviar(uint64_t id, std::function<void(Resultado<Cabecalhos>)> pronto);
-  // The next piece of the body (empty and `fim` at the end), or the failure.
+  // The next piece of the body (empty and `fim` at the end), or the failure; may be asked before the headers
+  // are in. The request is forgotten once a reader was told its end, or when its send failed.
   void ler(uint64_t id, std::function<void(Resultado<Pedaco>)> pronto);
   // Aborts the transfer (before or after the headers) and forgets the request.
   void cancelar(uint64_t id);
@@ -63,6 +65,8 @@ class PonteHttp {
   std::mutex mutex_;
   uint64_t proximo_ = 1;
   std::map<uint64_t, std::shared_ptr<Transferencia>> pedidos_;
+  struct Motor;
+  std::unique_ptr<Motor> motor_;  // after what it uses: built last, stopped first
 };
 
 }  // namespace quorla::plataforma

@@ -38,7 +38,7 @@ test("a time-out before the headers cancels the request at the bridge", async ()
   await gravarSessao(await controle("POST", "sessoes", { deviceId: "ponte" }));
   await regra({ acao: "segurar", caminho: "/v1/me" });
   await expect(requisicao.get("/v1/me", undefined, { timeoutMs: 150 })).rejects.toMatchObject({ code: "TIMEOUT" });
-  expect(mensagens.map((m) => m.op)).toEqual(["iniciar", "enviar", "cancelar"]);
+  expect(mensagens.map((m) => m.op)).toEqual(["iniciar", "enviar", "ler", "cancelar"]); // the read rides with the send
   await expect.poll(async () => (await pedidos()).find((p) => p.caminho === "/v1/me")?.cancelado).toBe(true);
 });
 

@@ -53,9 +53,15 @@ export async function transporteDaPonte(p: PedidoHttp): Promise<RespostaHttp> {
   };
   p.sinal.addEventListener("abort", aoAbortar, { once: true });
 
+  type Pedaco = { pedaco: string | null; fim: boolean };
+  // The first read goes right behind the send, so that a body the bridge holds whole by the time the headers
+  // are answered comes back in the same turn instead of one more round trip.
+  const envio = mandar<{ status: number }>({ op: "enviar", id });
+  let leitura: Promise<Pedaco> | null = mandar<Pedaco>({ op: "ler", id });
+  leitura.catch(() => {}); // a read nobody awaits (the send failed, or the body is never asked for)
   let cabecalho: { status: number };
   try {
-    cabecalho = await corrida(mandar<{ status: number }>({ op: "enviar", id }), p.sinal);
+    cabecalho = await corrida(envio, p.sinal);
   } catch (e) {
     p.sinal.removeEventListener("abort", aoAbortar);
     throw e;
@@ -66,7 +72,9 @@ export async function transporteDaPonte(p: PedidoHttp): Promise<RespostaHttp> {
     const partes: Uint8Array[] = [];
     try {
       for (;;) {
-        const r = await corrida(mandar<{ pedaco: string | null; fim: boolean }>({ op: "ler", id }), p.sinal);
+        const proxima: Promise<Pedaco> = leitura ?? mandar<Pedaco>({ op: "ler", id });
+        leitura = null;
+        const r = await corrida(proxima, p.sinal);
         if (r.pedaco) partes.push(deBase64(r.pedaco));
         if (r.fim) break;
       }

@@ -8,11 +8,12 @@ interface Pedido {
   cabecalhos: [string, string][];
   corpo: Uint8Array | null;
   controle: AbortController;
-  leitor?: ReadableStreamDefaultReader<Uint8Array>;
+  resposta?: Promise<Response>; // a read may arrive before the send is answered
 }
 
 export const mensagens: any[] = [];
 const pedidos = new Map<number, Pedido>();
+const leitores = new Map<number, ReadableStreamDefaultReader<Uint8Array> | undefined>();
 let ultimo = 0;
 
 async function tratar(m: any): Promise<unknown> {
@@ -26,23 +27,27 @@ async function tratar(m: any): Promise<unknown> {
     }
     case "enviar": {
       if (!p) throw new Error("pedido desconhecido");
-      const r = await fetch(p.url, {
+      p.resposta = fetch(p.url, {
         method: p.metodo, headers: p.cabecalhos, body: (p.corpo ?? undefined) as BodyInit | undefined,
         signal: p.controle.signal,
       });
-      p.leitor = r.body?.getReader();
+      const r = await p.resposta;
       return { status: r.status, cabecalhos: [...r.headers], url: r.url };
     }
     case "ler": {
-      if (!p) throw new Error("pedido desconhecido");
-      const parte = p.leitor ? await p.leitor.read() : { done: true, value: undefined };
-      if (parte.done) pedidos.delete(m.id);
+      if (!p?.resposta) throw new Error("pedido desconhecido");
+      const r = await p.resposta;
+      leitores.set(m.id, leitores.get(m.id) ?? r.body?.getReader());
+      const leitor = leitores.get(m.id);
+      const parte = leitor ? await leitor.read() : { done: true, value: undefined };
+      if (parte.done) pedidos.delete(m.id), leitores.delete(m.id);
       return { pedaco: parte.value?.length ? Buffer.from(parte.value).toString("base64") : null, fim: parte.done };
     }
     case "cancelar":
     case "cancelar_corpo":
       p?.controle.abort();
       pedidos.delete(m.id);
+      leitores.delete(m.id);
       return null;
     default:
       throw new Error("operação desconhecida");
