@@ -73,7 +73,9 @@ type Pagina = PaginaDeSync;
 const ceder = () => new Promise<void>((ok) => setTimeout(ok, 0));
 
 // One pass. The next page is asked for while this one is applied; the cursor is written after each page fully
-// applied, so a failure resumes after it.
+// applied, so a failure resumes after it. The write goes out without waiting for its answer: the store runs
+// commands in the order they are sent, so it still lands after this page and before anything of the next one,
+// and a failed write ends the pass at the next page's cursor (the pages after it come again).
 async function passarPaginas(c: Corrida): Promise<void> {
   let cursor = await nativo.banco.estado("cursor");
   if (!vale(c)) return;
@@ -82,21 +84,28 @@ async function passarPaginas(c: Corrida): Promise<void> {
     p.catch(() => {}); // a page asked ahead and never awaited fails quietly
     return p;
   };
-  let proxima: Promise<Pagina> | null = pedir(cursor);
-  for (let i = 0; i < PAGINAS_POR_PASSADA && proxima && vale(c); i++) {
-    const p: Pagina = await proxima;
-    if (!vale(c)) return;
-    const mais: boolean = p?.hasMore === true;
-    const seguinte = typeof p?.cursor === "string" && p.cursor ? p.cursor : null;
-    proxima = mais && i + 1 < PAGINAS_POR_PASSADA ? pedir(seguinte ?? cursor) : null;
-    await aplicar(c, p);
-    if (!sessaoVigente(c.geracao)) return;
-    if (seguinte) {
-      cursor = seguinte;
-      await nativo.banco.definirEstado("cursor", cursor);
+  let gravacao: Promise<unknown> = Promise.resolve();
+  try {
+    let proxima: Promise<Pagina> | null = pedir(cursor);
+    for (let i = 0; i < PAGINAS_POR_PASSADA && proxima && vale(c); i++) {
+      const p: Pagina = await proxima;
+      if (!vale(c)) return;
+      const mais: boolean = p?.hasMore === true;
+      const seguinte = typeof p?.cursor === "string" && p.cursor ? p.cursor : null;
+      proxima = mais && i + 1 < PAGINAS_POR_PASSADA ? pedir(seguinte ?? cursor) : null;
+      await aplicar(c, p);
+      if (!sessaoVigente(c.geracao)) return;
+      if (seguinte) {
+        cursor = seguinte;
+        await gravacao;
+        gravacao = nativo.banco.definirEstado("cursor", cursor);
+        gravacao.catch(() => {}); // awaited before the next write, or at the end of the pass
+      }
+      if (!mais) return;
+      await ceder();
     }
-    if (!mais) return;
-    await ceder();
+  } finally {
+    await gravacao;
   }
 }
 
