@@ -12,6 +12,7 @@
 
 #include "laco_glib.h"
 #include "plataforma/linux/abridor.h"
+#include "plataforma/linux/ambiente_proprio.h"
 
 namespace quorla::plataforma {
 namespace {
@@ -86,7 +87,11 @@ class Abridor : public ::testing::Test {
     fs::create_directories(apps);
     registro() = xdg("XDG_DATA_HOME") / "aberturas.txt";
     const fs::path roteiro = xdg("XDG_DATA_HOME") / "registrar.sh";
-    std::ofstream(roteiro) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << registro().string() << "'\n";
+    // Besides what it opens, it notes two variables it inherited: one the program set for itself, one the user's.
+    std::ofstream(roteiro) << "#!/bin/sh\nprintf '%s %s\\n' \"${QUORLA_TESTE_ABRIDOR-ausente}\" "
+                              "\"${QUORLA_TESTE_ABRIDOR_USUARIO-ausente}\" >> '"
+                           << registro().string() << ".ambiente'\n"
+                           << "printf '%s\\n' \"$1\" >> '" << registro().string() << "'\n";
     fs::permissions(roteiro, fs::perms::owner_all);
     std::ofstream(apps / "quorla-registro.desktop")
         << "[Desktop Entry]\nType=Application\nName=Registro\nExec=" << roteiro.string()
@@ -147,6 +152,17 @@ TEST_F(Abridor, AbreArquivoComOAplicativoPadrao) {
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.erro().empty());
   EXPECT_FALSE(abrir_arquivo_no_sistema("relativo.txt").ok());
+}
+
+TEST_F(Abridor, OAplicativoAbertoNaoHerdaAsVariaveisQueOProgramaDefiniuParaSi) {
+  ::setenv("QUORLA_TESTE_ABRIDOR_USUARIO", "dele", 1);
+  ASSERT_TRUE(ambiente_proprio::definir("QUORLA_TESTE_ABRIDOR", "sim"));
+  const fs::path ambiente = registro().string() + ".ambiente";
+  fs::remove(ambiente);
+  auto r = abrir_arquivo_no_sistema(item);
+  ASSERT_TRUE(r.ok()) << r.erro();
+  ASSERT_TRUE(esperar_ate([&] { return !aberturas().empty(); }));
+  EXPECT_EQ(ler(ambiente), "ausente dele\n");
 }
 
 TEST_F(Abridor, PastaDeDownloads) {

@@ -35,5 +35,10 @@ TEST(Aceleracao, GpuSoComNoDeDesenhoAbertoESemGlDeSoftware) {
   fs::remove_all(pasta);
 }
 
+TEST(Aceleracao, ComGpuOAmbienteDeDesenhoFicaComoEsta) {
+  EXPECT_TRUE(ambiente_de_desenho(true).empty()) << "with a GPU, GTK and WebKit keep their GL";
+  EXPECT_FALSE(ambiente_de_desenho(false).empty());
+}
+
 }  // namespace
 }  // namespace quorla::plataforma::gtk

@@ -7,7 +7,18 @@
 #include <string_view>
 #include <system_error>
 
+#include "plataforma/linux/ambiente_proprio.h"
+
 namespace quorla::plataforma::gtk {
+namespace {
+
+// Decided once, so that the environment and the view's policy agree.
+bool gpu_deste_processo() {
+  static const bool gpu = gpu_utilizavel("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"));
+  return gpu;
+}
+
+}  // namespace
 
 bool gpu_utilizavel(const std::filesystem::path& pasta_dri, const char* libgl_software) {
   if (libgl_software != nullptr && *libgl_software != '\0' && std::string_view(libgl_software) != "0") return false;
@@ -23,9 +34,25 @@ bool gpu_utilizavel(const std::filesystem::path& pasta_dri, const char* libgl_so
   return false;
 }
 
+std::vector<std::pair<const char*, const char*>> ambiente_de_desenho(bool gpu) {
+  if (gpu) return {};
+  return {
+      // GTK on X11 asks GLX for its visuals when no GTK program before it on the display has.
+      {"GDK_GL", "disable"},
+      // Probing the DMA-BUF renderer opens an EGL display; without a GPU the view draws without it.
+      {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+      // The render node WebKit hands each web process, which it would otherwise learn from an EGL display of
+      // its own; this names none.
+      {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null"},
+  };
+}
+
+void preparar_ambiente_de_desenho() {
+  for (const auto& [nome, valor] : ambiente_de_desenho(gpu_deste_processo())) ambiente_proprio::definir(nome, valor);
+}
+
 WebKitHardwareAccelerationPolicy politica_de_aceleracao() {
-  return gpu_utilizavel("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE")) ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                                                          : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  return gpu_deste_processo() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 }  // namespace quorla::plataforma::gtk

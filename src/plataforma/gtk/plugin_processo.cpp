@@ -2,6 +2,7 @@
 // that the page's drag regions use.
 #include "plataforma/gtk/shell_gtk.h"
 #include "plataforma/linux/abridor.h"
+#include "plataforma/linux/ambiente_proprio.h"
 #include "plataforma/linux/reinicio.h"
 
 namespace quorla::plataforma::plugins {
@@ -39,7 +40,8 @@ Plugin abridor() {
               std::string url = a["url"].get<std::string>();
               if (!url_no_escopo(url, escopo)) return r(falha("endereço não permitido"));
               GError* e = nullptr;
-              if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &e)) {
+              auto lancamento = ambiente_proprio::contexto_de_lancamento();
+              if (!g_app_info_launch_default_for_uri(url.c_str(), lancamento.get(), &e)) {
                 posse::Erro erro(e);
                 return r(falha(erro ? erro->message : "não foi possível abrir o endereço"));
               }

@@ -5,6 +5,7 @@
 
 #include "lib/eventos_janela.h"
 #include "plataforma/gtk/aceleracao.h"
+#include "plataforma/linux/ambiente_proprio.h"
 
 namespace quorla::plataforma {
 
@@ -314,7 +315,8 @@ bool Shell::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo
     if (it != contexto_.permissoes.escopos_de_url.end() && url_no_escopo(uri, it->second)) {
       posse::Erro erro;
       GError* e = nullptr;
-      if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &e)) erro.reset(e);
+      if (!g_app_info_launch_default_for_uri(uri.c_str(), ambiente_proprio::contexto_de_lancamento().get(), &e))
+        erro.reset(e);
     }
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "plataforma/linux/ambiente_proprio.h"
 #include "plataforma/linux/posse_glib.h"
 
 namespace quorla::plataforma {
@@ -38,7 +39,7 @@ Resultado<std::string> uri_de(const std::filesystem::path& caminho) {
 
 Feito abrir_uri(const std::string& uri) {
   GError* e = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &e)) {
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), ambiente_proprio::contexto_de_lancamento().get(), &e)) {
     Erro erro(e);
     return falha(erro ? erro->message : "não foi possível abrir");
   }

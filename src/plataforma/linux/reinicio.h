@@ -16,8 +16,8 @@ namespace quorla::plataforma {
 // The running executable's path as it was at the first call.
 const std::filesystem::path& executavel_instalado();
 
-// Replaces this process with the installed executable, given `argumentos` (argv[0] first). Returns only on
-// failure, with the system's text.
+// Replaces this process with the installed executable, given `argumentos` (argv[0] first), in this
+// environment less the variables the process set for itself. Returns only on failure, with the system's text.
 Feito reiniciar_processo(const std::vector<std::string>& argumentos);
 
 }  // namespace quorla::plataforma
