@@ -1,8 +1,10 @@
 // The guarded JSON parser on any bytes: it answers a value or a text, never throws or overflows, and what
-// it accepts serialises and parses back to the same value.
+// it accepts serialises and parses back to the same value. A text that the store's splicing takes as the
+// writer's own is exactly what the writer writes for that value.
 #include <cstdint>
 #include <cstdlib>
 
+#include "banco/objeto_json.h"
 #include "lib/json.h"
 
 using namespace quorla;
@@ -11,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
   std::string_view texto(reinterpret_cast<const char*>(dados), tamanho);
   ChavesRepetidas repetidas;
   auto v = ler_json(texto, &repetidas);
+  std::vector<banco::MembroDeTopo> membros;
+  if (banco::membros_canonicos(texto, membros) && (!v || escrever_json(*v) != texto)) std::abort();
   if (!v) {
     if (v.erro().empty()) std::abort();
     return 0;
