@@ -124,13 +124,14 @@ double inserir_direto(banco::Conexao& c, const std::vector<Json>& msgs) {
   return r.ms();
 }
 
-// The dispatcher's reading of ingerir's arguments: the object, then the list of messages.
+// The dispatcher's reading of ingerir's arguments: the object (its readers look for no repeated keys), then
+// the list of messages moved out of it.
 double ler_argumentos(const std::string& args) {
   bench::Relogio r;
-  auto o = argumentos::ler_objeto(args);
+  auto o = argumentos::ler_objeto(args, false);
   bench::exigir(o.ok() ? feito() : falha(o.erro()), "ler_objeto");
   static const std::set<std::string> nenhuma;
-  auto msgs = argumentos::Leitor<std::vector<Json>>::ler(o->valores["msgs"], nenhuma);
+  auto msgs = argumentos::Leitor<std::vector<Json>>::ler(std::move(o->valores["msgs"]), nenhuma);
   bench::exigir(msgs.ok() && msgs->size() == por_pagina ? feito() : falha("msgs"), "msgs");
   return r.ms();
 }
