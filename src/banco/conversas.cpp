@@ -149,19 +149,25 @@ Json conversa_em_json(const LinhaDeConversa& l) {
 
 namespace {
 
-// The upsert of a whole row: `linha` gives every column but type, title, peer and data.
+// Writes a whole row: `linha` gives every column but type, title, peer and data. A row known to be stored
+// (read in the same transaction) is updated in place, which is what the upsert does to it.
 Feito gravar_linha(Conexao& c, const LinhaDeConversa& l, std::string_view tipo, const std::optional<std::string>& titulo,
-                   const std::optional<std::string>& par, std::string_view data) {
+                   const std::optional<std::string>& par, std::string_view data, bool guardada = false) {
   auto d = c.preparar(
-      "INSERT INTO conversations (id, type, title, peer_id, is_pinned, is_archived, is_muted, unread_count, "
-      "last_read_message_id, delivered_up_to_id, read_up_to_id, last_activity_at, last_message_key, left_at, data) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
-      "ON CONFLICT(id) DO UPDATE SET type = excluded.type, title = excluded.title, peer_id = excluded.peer_id, "
-      "is_pinned = excluded.is_pinned, is_archived = excluded.is_archived, is_muted = excluded.is_muted, "
-      "unread_count = excluded.unread_count, last_read_message_id = excluded.last_read_message_id, "
-      "delivered_up_to_id = excluded.delivered_up_to_id, read_up_to_id = excluded.read_up_to_id, "
-      "last_activity_at = excluded.last_activity_at, last_message_key = excluded.last_message_key, "
-      "left_at = excluded.left_at, data = excluded.data");
+      guardada
+          ? "UPDATE conversations SET type = ?2, title = ?3, peer_id = ?4, is_pinned = ?5, is_archived = ?6, "
+            "is_muted = ?7, unread_count = ?8, last_read_message_id = ?9, delivered_up_to_id = ?10, "
+            "read_up_to_id = ?11, last_activity_at = ?12, last_message_key = ?13, left_at = ?14, data = ?15 "
+            "WHERE id = ?1"
+          : "INSERT INTO conversations (id, type, title, peer_id, is_pinned, is_archived, is_muted, unread_count, "
+            "last_read_message_id, delivered_up_to_id, read_up_to_id, last_activity_at, last_message_key, left_at, "
+            "data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
+            "ON CONFLICT(id) DO UPDATE SET type = excluded.type, title = excluded.title, peer_id = excluded.peer_id, "
+            "is_pinned = excluded.is_pinned, is_archived = excluded.is_archived, is_muted = excluded.is_muted, "
+            "unread_count = excluded.unread_count, last_read_message_id = excluded.last_read_message_id, "
+            "delivered_up_to_id = excluded.delivered_up_to_id, read_up_to_id = excluded.read_up_to_id, "
+            "last_activity_at = excluded.last_activity_at, last_message_key = excluded.last_message_key, "
+            "left_at = excluded.left_at, data = excluded.data");
   if (!d) return d.falha();
   d->ligar(1, l.id)
       .ligar(2, tipo)
@@ -365,7 +371,7 @@ Feito ConversasDoLote::escrever(const Atual& a) {
     std::string data;
     escrever_com_membros(data, a.membros, membros);
     return gravar_linha(c_, l, texto_do_membro(a.membros, "type").value_or("DIRECT"), texto_do_membro(a.membros, "title"),
-                        texto_do_membro(a.membros, "peerId"), data);
+                        texto_do_membro(a.membros, "peerId"), data, true);
   }
   Json o = a.documento;
   o["id"] = l.id;
@@ -380,7 +386,7 @@ Feito ConversasDoLote::escrever(const Atual& a) {
   o["lastMessage"] = nullptr;
   o["updatedAt"] = a.atualizada.value_or("");
   return gravar_linha(c_, l, texto_de(o, "type").value_or("DIRECT"), texto_de(o, "title"), texto_de(o, "peerId"),
-                      escrever_json(o));
+                      escrever_json(o), true);
 }
 
 Resultado<const Json*> ConversasDoLote::ordem(const std::string& chave) {

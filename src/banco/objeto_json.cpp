@@ -1,7 +1,9 @@
 #include "banco/objeto_json.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "lib/json.h"
 
@@ -15,6 +17,17 @@ int comparar_chaves(std::string_view a, std::string_view b) {
     return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
   }
   return a.compare(b);
+}
+
+// The high bit of each of eight bytes (read little-endian) that is a quote, a backslash, a control character
+// or not ASCII, by the classic has-zero-byte and has-byte-below tests: a borrow may flag bytes above a real
+// one too, so only the lowest flag is sure, and no flag means none.
+static_assert(std::endian::native == std::endian::little, "the first byte of a run is the lowest of the word");
+uint64_t fins_de_trecho(uint64_t x) {
+  constexpr uint64_t uns = 0x0101010101010101ULL, altos = 0x8080808080808080ULL;
+  auto zeros = [](uint64_t v) { return (v - uns) & ~v & altos; };
+  const uint64_t controle = (x - 0x20 * uns) & ~x & altos;
+  return (x & altos) | controle | zeros(x ^ ('"' * uns)) | zeros(x ^ ('\\' * uns));
 }
 
 // A strict recursive-descent validator over one text; `p` advances past what it accepted. In canonical mode it
@@ -86,8 +99,16 @@ class Leitor {
       }
       if (c < 0x80) {
         ++p_;
-        // The common run of plain ASCII characters.
-        while (p_ < t_.size()) {
+        // The common run of plain ASCII characters, eight at a time, up to the first byte that ends it.
+        bool achado = false;
+        while (!achado && p_ + 8 <= t_.size()) {
+          uint64_t oito;
+          std::memcpy(&oito, t_.data() + p_, 8);
+          const uint64_t fins = fins_de_trecho(oito);
+          achado = fins != 0;
+          p_ += achado ? static_cast<size_t>(std::countr_zero(fins) / 8) : 8;
+        }
+        while (!achado && p_ < t_.size()) {
           auto d = static_cast<unsigned char>(t_[p_]);
           if (d == '"' || d == '\\' || d < 0x20 || d >= 0x80) break;
           ++p_;

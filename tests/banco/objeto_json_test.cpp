@@ -112,6 +112,20 @@ TEST(ObjetoJson, CanonicoSoOQueOEscritorEscreve) {
   EXPECT_FALSE(banco::membros_canonicos(aninhado(513), m));
 }
 
+// Long texts are scanned several bytes at a time: whatever ends a plain run is found at any position.
+TEST(ObjetoJson, TextoLongoComEspecialEmQualquerPosicao) {
+  const char* especiais[] = {"\\\"", "\\\\", "\\n", "\\u0001", "\xc3\xa9", "\x7f", "\"", "\x01", "\x80", "\xc3"};
+  for (const char* e : especiais) {
+    for (size_t i = 0; i < 20; ++i) {
+      const std::string texto = "{\"a\":\"" + std::string(i, 'x') + e + std::string(19 - i, 'y') + "\"}";
+      const bool lido = ler_json(texto).ok();
+      std::vector<banco::MembroDeTopo> m;
+      EXPECT_EQ(banco::membros_de_topo(texto, m), lido) << texto;
+      EXPECT_EQ(banco::membros_canonicos(texto, m), lido && escrever_json(*ler_json(texto)) == texto) << texto;
+    }
+  }
+}
+
 TEST(ObjetoJson, SubstituiRemoveEAcrescentaEmOrdem) {
   const Json original = Json::parse(R"({"B":1,"a":{"x":[1,2]},"m":"é","z":null})");
   const std::string texto = escrever_json(original);
