@@ -1,5 +1,5 @@
 // The guarded JSON parser on any bytes: it answers a value or a text, never throws or overflows, and what
-// it accepts serialises and parses back to the same value. A text that the store's splicing takes as the
+// it accepts serialises (as nlohmann's own writer writes it) and parses back to the same value. A text that the store's splicing takes as the
 // writer's own is exactly what the writer writes for that value.
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     if (v.erro().empty()) std::abort();
     return 0;
   }
+  if (escrever_json(*v) != v->dump(-1, ' ', false, Json::error_handler_t::replace)) std::abort();
   auto de_novo = ler_json(escrever_json(*v));
   if (!de_novo || *de_novo != *v) std::abort();
   return 0;
