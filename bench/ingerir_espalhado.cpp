@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "apoio/app_de_teste.h"
@@ -157,18 +158,31 @@ int main(int argc, char** argv) {
       const auto msgs = pagina(p);
       const std::string args = Json{{"msgs", msgs}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}}.dump();
 
-      bench::Relogio t;
-      auto resposta = testes::chamar(a.ctx, "ingerir", args);
-      desta.push_back(t.ms());
+      // Whichever runs second finds the page's documents warm in the caches: the two take turns.
+      testes::Resposta resposta;
+      std::optional<Saida> s;
+      auto pela_chamada = [&] {
+        bench::Relogio t;
+        resposta = testes::chamar(a.ctx, "ingerir", args);
+        desta.push_back(t.ms());
+      };
+      auto pelo_corpo = [&] {
+        bench::Relogio t;
+        s = comandos::ingerir(b.estado, msgs, "eu", std::nullopt, "sync");
+        corpo.push_back(t.ms());
+      };
+      if (p % 2 == 0) {
+        pela_chamada();
+        pelo_corpo();
+      } else {
+        pelo_corpo();
+        pela_chamada();
+      }
       if (!resposta.ok || resposta.json()["conversas"].size() != conversas) {
         std::fprintf(stderr, "ingerir: %s\n", resposta.texto.substr(0, 300).c_str());
         return 1;
       }
-
-      bench::Relogio tc;
-      auto s = comandos::ingerir(b.estado, msgs, "eu", std::nullopt, "sync");
-      corpo.push_back(tc.ms());
-      if (!s.ok() || s->json != resposta.texto) {
+      if (!s->ok() || (*s)->json != resposta.texto) {
         std::fprintf(stderr, "corpo: respostas diferentes\n");
         return 1;
       }
