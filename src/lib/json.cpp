@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/json_direto.h"
+
 namespace quorla {
 namespace {
 
@@ -77,6 +79,10 @@ Resultado<Json> ler_json_com(Analisar analisar, ChavesRepetidas* repetidas) {
 }  // namespace
 
 Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas) {
+  // The common case, read directly; whatever that reader leaves (errors included) nlohmann reads.
+  if (repetidas == nullptr) {
+    if (auto v = ler_json_direto(texto)) return std::move(*v);
+  }
   return ler_json_com(
       [&](Leitor& l) {
         return Json::sax_parse(texto.begin(), texto.end(), &l, nlohmann::detail::input_format_t::json, /*strict=*/true);

@@ -36,3 +36,40 @@ TEST(EscritaJson, IgualAoEscritorDoNlohmann) {
 
 }  // namespace
 }  // namespace quorla
+
+namespace quorla {
+namespace {
+
+// The direct reader gives nlohmann's value, or leaves the text to it: the same answer either way.
+TEST(LeituraJson, IgualAoParserDoNlohmann) {
+  auto fundo = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+  const std::vector<std::string> casos = {
+      "{}", "[]", " \t\n\r{\"a\" : [ 1 , -2 , 3.5 , -0 , 0 , true , false , null ] } \n", "\"\"", "0", "-0", "-0.0",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+      "1e3", "1E-3", "2.5e+300", "1e400", "1e-400", "4.9e-324", "0.1", "123456789012345678901234567890",
+      R"({"b":1,"a":2,"b":3})", R"({"a":{"x":1},"a":[2]})",
+      R"("\"\\\/\b\f\n\r\t\u0000\u001f\u00e9\u20ac\ud83d\ude00")", "\"\xc3\xa9\xf0\x9f\x98\x80\x7f\"",
+      "\"longo o bastante para ler de oito em oito bytes, com \\n e \xc3\xa9 no meio\"",
+      // Refused, by one reader or both.
+      "", " ", "{", "[1,]", "{\"a\":1,}", "01", "-", "1.", ".5", "+1", "1e", "tru", "nul", "[1 2]", "{\"a\" 1}",
+      "{1:2}", "\"\\x\"", "\"\\u12\"", "\"\\ud83d\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"", "\"\x01\"", "\"\xc3\"",
+      "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\xef\xbb\xbf{\"a\":1}", "{} x", "\"sem fim",
+      std::string("[1]\0", 4), fundo(512), fundo(513),
+  };
+  for (const auto& t : casos) {
+    auto direto = ler_json(t);
+    ChavesRepetidas repetidas;  // asking for the repeated keys takes nlohmann's path
+    auto de_nlohmann = ler_json(t, &repetidas);
+    ASSERT_EQ(direto.ok(), de_nlohmann.ok()) << t;
+    if (direto.ok()) {
+      EXPECT_EQ(*direto, *de_nlohmann) << t;
+      EXPECT_EQ(escrever_json(*direto), escrever_json(*de_nlohmann)) << t;
+      EXPECT_EQ(direto->type(), de_nlohmann->type()) << t;
+    } else {
+      EXPECT_EQ(direto.erro(), de_nlohmann.erro()) << t;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorla
