@@ -138,6 +138,10 @@ Resultado<std::unique_ptr<Conexao>> Conexao::abrir(const std::filesystem::path& 
   }
   auto c = std::make_unique<Conexao>(Chave{}, db);
   if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) return falha(c->erro());
+  // A page of a sync appends some 250 pages to the write-ahead log, most of them the same index and
+  // conversation pages as the page before: checkpointing every 4,000 pages (16 MiB) rather than the engine's
+  // 1,000 copies such a page into the database once where it copied it four times.
+  if (sqlite3_wal_autocheckpoint(db, 4000) != SQLITE_OK) return falha(c->erro());
   // Once the program quits, a running statement is interrupted (its transaction rolls back).
   sqlite3_progress_handler(db, 1000, [](void*) { return trabalho_cancelado() ? 1 : 0; }, nullptr);
   return c;

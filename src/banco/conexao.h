@@ -77,7 +77,8 @@ class Declaracao {
 class Conexao {
  public:
   // Opens read-write, creating the file, with URI names, no engine mutex and extended result codes, and
-  // sets the busy timeout to 5000 ms. Failures are the engine's text.
+  // sets the busy timeout to 5000 ms and the automatic checkpoint to 4,000 pages of write-ahead log.
+  // Failures are the engine's text.
   static Resultado<std::unique_ptr<Conexao>> abrir(const std::filesystem::path& arquivo);
 
   ~Conexao();

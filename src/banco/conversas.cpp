@@ -24,6 +24,16 @@ Feito regravar(Conexao& c, const LinhaDeConversa& linha, Json conversa, const st
 
 bool mesma_chave(const Json& a, const Json& b) { return texto_de(a, "key") == texto_de(b, "key"); }
 
+// A top-level member's text, as texto_de reads it from the document.
+std::optional<std::string> texto_do_membro(const std::vector<MembroDeTopo>& membros, std::string_view nome) {
+  for (const auto& m : membros) {
+    if (m.chave != nome) continue;
+    if (m.valor.empty() || m.valor.front() != '"') return std::nullopt;
+    return valor_do_membro(m.valor).get<std::string>();
+  }
+  return std::nullopt;
+}
+
 // Every column but data.
 Resultado<LinhaDeConversa> ler_colunas(const Declaracao& d) {
   LinhaDeConversa l;
@@ -137,38 +147,67 @@ Json conversa_em_json(const LinhaDeConversa& l) {
   return o;
 }
 
+namespace {
+
+// Writes a whole row: `linha` gives every column but type, title, peer and data. A row known to be stored
+// (read in the same transaction) is updated in place, which is what the upsert does to it.
+Feito gravar_linha(Conexao& c, const LinhaDeConversa& l, std::string_view tipo, const std::optional<std::string>& titulo,
+                   const std::optional<std::string>& par, std::string_view data, bool guardada = false) {
+  auto d = c.preparar(
+      guardada
+          ? "UPDATE conversations SET type = ?2, title = ?3, peer_id = ?4, is_pinned = ?5, is_archived = ?6, "
+            "is_muted = ?7, unread_count = ?8, last_read_message_id = ?9, delivered_up_to_id = ?10, "
+            "read_up_to_id = ?11, last_activity_at = ?12, last_message_key = ?13, left_at = ?14, data = ?15 "
+            "WHERE id = ?1"
+          : "INSERT INTO conversations (id, type, title, peer_id, is_pinned, is_archived, is_muted, unread_count, "
+            "last_read_message_id, delivered_up_to_id, read_up_to_id, last_activity_at, last_message_key, left_at, "
+            "data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
+            "ON CONFLICT(id) DO UPDATE SET type = excluded.type, title = excluded.title, peer_id = excluded.peer_id, "
+            "is_pinned = excluded.is_pinned, is_archived = excluded.is_archived, is_muted = excluded.is_muted, "
+            "unread_count = excluded.unread_count, last_read_message_id = excluded.last_read_message_id, "
+            "delivered_up_to_id = excluded.delivered_up_to_id, read_up_to_id = excluded.read_up_to_id, "
+            "last_activity_at = excluded.last_activity_at, last_message_key = excluded.last_message_key, "
+            "left_at = excluded.left_at, data = excluded.data");
+  if (!d) return d.falha();
+  d->ligar(1, l.id)
+      .ligar(2, tipo)
+      .ligar(3, titulo)
+      .ligar(4, par)
+      .ligar(5, l.is_pinned)
+      .ligar(6, l.is_archived)
+      .ligar(7, l.is_muted)
+      .ligar(8, l.unread_count)
+      .ligar(9, l.last_read_message_id)
+      .ligar(10, l.delivered_up_to_id)
+      .ligar(11, l.read_up_to_id)
+      .ligar(12, l.last_activity_at)
+      .ligar(13, l.last_message_key)
+      .ligar(14, l.left_at)
+      .ligar(15, data);
+  return d->executar();
+}
+
+}  // namespace
+
 Feito gravar_conversa(Conexao& c, const Json& conversa, const std::optional<std::string>& chave_da_ultima,
                       const std::string& ultima_atividade) {
-  auto d = c.preparar(
-      "INSERT INTO conversations (id, type, title, peer_id, is_pinned, is_archived, is_muted, unread_count, "
-      "last_read_message_id, delivered_up_to_id, read_up_to_id, last_activity_at, last_message_key, left_at, data) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
-      "ON CONFLICT(id) DO UPDATE SET type = excluded.type, title = excluded.title, peer_id = excluded.peer_id, "
-      "is_pinned = excluded.is_pinned, is_archived = excluded.is_archived, is_muted = excluded.is_muted, "
-      "unread_count = excluded.unread_count, last_read_message_id = excluded.last_read_message_id, "
-      "delivered_up_to_id = excluded.delivered_up_to_id, read_up_to_id = excluded.read_up_to_id, "
-      "last_activity_at = excluded.last_activity_at, last_message_key = excluded.last_message_key, "
-      "left_at = excluded.left_at, data = excluded.data");
-  if (!d) return d.falha();
   auto nao_lidas = inteiro_de(conversa, "unreadCount");
   Json data = conversa.is_object() ? conversa : Json::object();
   data["lastMessage"] = nullptr;
-  d->ligar(1, texto_de(conversa, "id").value_or(""))
-      .ligar(2, texto_de(conversa, "type").value_or("DIRECT"))
-      .ligar(3, texto_de(conversa, "title"))
-      .ligar(4, texto_de(conversa, "peerId"))
-      .ligar(5, verdadeiro(conversa, "isPinned"))
-      .ligar(6, verdadeiro(conversa, "isArchived"))
-      .ligar(7, verdadeiro(conversa, "isMuted"))
-      .ligar(8, nao_lidas && *nao_lidas > 0 ? *nao_lidas : int64_t{0})
-      .ligar(9, inteiro_de(conversa, "lastReadMessageId"))
-      .ligar(10, inteiro_de(conversa, "deliveredUpToId"))
-      .ligar(11, inteiro_de(conversa, "readUpToId"))
-      .ligar(12, ultima_atividade)
-      .ligar(13, chave_da_ultima)
-      .ligar(14, texto_de(conversa, "leftAt"))
-      .ligar(15, escrever_json(data));
-  return d->executar();
+  LinhaDeConversa l;
+  l.id = texto_de(conversa, "id").value_or("");
+  l.is_pinned = verdadeiro(conversa, "isPinned");
+  l.is_archived = verdadeiro(conversa, "isArchived");
+  l.is_muted = verdadeiro(conversa, "isMuted");
+  l.unread_count = nao_lidas && *nao_lidas > 0 ? *nao_lidas : 0;
+  l.last_read_message_id = inteiro_de(conversa, "lastReadMessageId");
+  l.delivered_up_to_id = inteiro_de(conversa, "deliveredUpToId");
+  l.read_up_to_id = inteiro_de(conversa, "readUpToId");
+  l.last_activity_at = ultima_atividade;
+  l.last_message_key = chave_da_ultima;
+  l.left_at = texto_de(conversa, "leftAt");
+  return gravar_linha(c, l, texto_de(conversa, "type").value_or("DIRECT"), texto_de(conversa, "title"),
+                      texto_de(conversa, "peerId"), escrever_json(data));
 }
 
 namespace {
@@ -259,13 +298,22 @@ Resultado<ConversasDoLote::Atual*> ConversasDoLote::carregar(const std::string& 
     if (*guardada) {
       atual.emplace();
       atual->linha = std::move(**guardada);
-      atual->json = conversa_em_json(atual->linha);
-      atual->json["id"] = atual->linha.id;  // the row's id stands (see regravar)
-      atual->linha.data.clear();
     }
     it = conversas_.emplace(id, std::move(atual)).first;
+    if (it->second) preparar(*it->second);  // in its final place: the members point into its data
   }
   return it->second ? &*it->second : nullptr;
+}
+
+void ConversasDoLote::preparar(Atual& a) {
+  a.canonica = membros_canonicos(a.linha.data, a.membros);
+  if (a.canonica) {
+    a.atualizada = texto_do_membro(a.membros, "updatedAt");
+    return;
+  }
+  a.documento = conversa_em_json(a.linha);
+  a.atualizada = texto_de(a.documento, "updatedAt");
+  a.linha.data.clear();
 }
 
 Resultado<const LinhaDeConversa*> ConversasDoLote::linha(const std::string& id) {
@@ -285,55 +333,80 @@ Feito ConversasDoLote::atualizar(const Json& m, bool soma_uma_nao_lida) {
   if (linha.last_message_key) {
     auto atual = ordem(*linha.last_message_key);
     if (!atual) return atual.falha();
-    if (**atual) e_a_ultima = mesma_chave(***atual, m) || ordem_das_mensagens(***atual, m) <= 0;
+    if (*atual) e_a_ultima = mesma_chave(**atual, m) || ordem_das_mensagens(**atual, m) <= 0;
   }
 
-  Json& conversa = a.json;
-  if (soma_uma_nao_lida) conversa["unreadCount"] = linha.unread_count + 1;
+  // The row's count, then stored as gravar_conversa stores a count (never below 0).
+  const int64_t nao_lidas = soma_uma_nao_lida ? linha.unread_count + 1 : linha.unread_count;
+  linha.unread_count = nao_lidas > 0 ? nao_lidas : 0;
   if (e_a_ultima) {
     linha.last_message_key = texto_de(m, "key");
     linha.last_activity_at = maior_texto(texto_de(m, "createdAt").value_or(""), linha.last_activity_at);
   }
-  conversa["updatedAt"] =
-      maior_texto(texto_de(conversa, "updatedAt").value_or(""), texto_de(m, "updatedAt").value_or(""));
-
-  // What gravar_conversa would store and a later read give back.
-  auto nao_lidas = inteiro_de(conversa, "unreadCount");
-  linha.is_pinned = verdadeiro(conversa, "isPinned");
-  linha.is_archived = verdadeiro(conversa, "isArchived");
-  linha.is_muted = verdadeiro(conversa, "isMuted");
-  linha.unread_count = nao_lidas && *nao_lidas > 0 ? *nao_lidas : 0;
-  linha.last_read_message_id = inteiro_de(conversa, "lastReadMessageId");
-  linha.delivered_up_to_id = inteiro_de(conversa, "deliveredUpToId");
-  linha.read_up_to_id = inteiro_de(conversa, "readUpToId");
-  linha.left_at = texto_de(conversa, "leftAt");
-  conversa["lastMessage"] = nullptr;
-  conversa["isPinned"] = linha.is_pinned;
-  conversa["isArchived"] = linha.is_archived;
-  conversa["isMuted"] = linha.is_muted;
-  conversa["unreadCount"] = linha.unread_count;
-  conversa["lastReadMessageId"] = marca(linha.last_read_message_id);
-  conversa["deliveredUpToId"] = marca(linha.delivered_up_to_id);
-  conversa["readUpToId"] = marca(linha.read_up_to_id);
-  conversa["leftAt"] = linha.left_at ? Json(*linha.left_at) : Json();
+  a.atualizada = maior_texto(a.atualizada.value_or(""), texto_de(m, "updatedAt").value_or(""));
   a.alterada = true;
   return feito();
 }
 
-Resultado<const std::optional<Json>*> ConversasDoLote::ordem(const std::string& chave) {
+// The row as gravar_conversa writes the conversation's JSON (conversa_em_json with the row's id) after the
+// updates: the columns' members from the row, "lastMessage" null, the raised "updatedAt".
+Feito ConversasDoLote::escrever(const Atual& a) {
+  const LinhaDeConversa& l = a.linha;
+  if (a.canonica) {
+    auto inteiro_ou_nulo = [](const std::optional<int64_t>& v) { return v ? std::to_string(*v) : std::string("null"); };
+    auto logico = [](bool b) { return std::string(b ? "true" : "false"); };
+    const std::vector<Substituicao> membros = {
+        {"deliveredUpToId", inteiro_ou_nulo(l.delivered_up_to_id)},
+        {"id", como_texto_json(l.id)},
+        {"isArchived", logico(l.is_archived)},
+        {"isMuted", logico(l.is_muted)},
+        {"isPinned", logico(l.is_pinned)},
+        {"lastMessage", "null"},
+        {"lastReadMessageId", inteiro_ou_nulo(l.last_read_message_id)},
+        {"leftAt", l.left_at ? como_texto_json(*l.left_at) : "null"},
+        {"readUpToId", inteiro_ou_nulo(l.read_up_to_id)},
+        {"unreadCount", std::to_string(l.unread_count)},
+        {"updatedAt", como_texto_json(a.atualizada.value_or(""))},
+    };
+    std::string data;
+    escrever_com_membros(data, a.membros, membros);
+    return gravar_linha(c_, l, texto_do_membro(a.membros, "type").value_or("DIRECT"), texto_do_membro(a.membros, "title"),
+                        texto_do_membro(a.membros, "peerId"), data, true);
+  }
+  Json o = a.documento;
+  o["id"] = l.id;
+  o["isPinned"] = l.is_pinned;
+  o["isArchived"] = l.is_archived;
+  o["isMuted"] = l.is_muted;
+  o["unreadCount"] = l.unread_count;
+  o["lastReadMessageId"] = marca(l.last_read_message_id);
+  o["deliveredUpToId"] = marca(l.delivered_up_to_id);
+  o["readUpToId"] = marca(l.read_up_to_id);
+  o["leftAt"] = l.left_at ? Json(*l.left_at) : Json();
+  o["lastMessage"] = nullptr;
+  o["updatedAt"] = a.atualizada.value_or("");
+  return gravar_linha(c_, l, texto_de(o, "type").value_or("DIRECT"), texto_de(o, "title"), texto_de(o, "peerId"),
+                      escrever_json(o), true);
+}
+
+Resultado<const Json*> ConversasDoLote::ordem(const std::string& chave) {
+  if (chaves_) {
+    // The copy written is what a read would give back: "id", "createdAt" and "key" survive the round trip.
+    if (auto k = chaves_->find(chave); k != chaves_->end()) return k->second ? &(*itens_)[*k->second].guardada : nullptr;
+  }
   auto it = mensagens_.find(chave);
   if (it == mensagens_.end()) {
     auto lida = ordem_por_chave(c_, chave);
     if (!lida) return lida.falha();
     it = mensagens_.emplace(chave, std::move(*lida)).first;
   }
-  return &it->second;
+  return it->second ? &*it->second : nullptr;
 }
 
 Feito ConversasDoLote::gravar() {
   for (auto& [id, a] : conversas_) {
     if (!a || !a->alterada) continue;
-    QUORLA_TENTAR(gravar_conversa(c_, a->json, a->linha.last_message_key, a->linha.last_activity_at));
+    QUORLA_TENTAR(escrever(*a));
     a->alterada = false;
   }
   return feito();

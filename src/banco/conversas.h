@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "banco/conexao.h"
+#include "banco/ingestao.h"
+#include "banco/objeto_json.h"
 #include "lib/json.h"
 #include "lib/resultado.h"
 
@@ -79,21 +81,40 @@ class ConversasDoLote {
   Feito atualizar(const Json& mensagem, bool soma_uma_nao_lida);
   // Writes every conversation that changed.
   Feito gravar();
+  // What the batch of messages wrote and deleted (ingerir_mensagens), so that a message it wrote is ordered
+  // from its item rather than read back. Both must outlive the lote, and nothing else may have written
+  // those keys since.
+  void conhecer(const std::vector<MensagemIngerida>& itens, const ChavesDoLote& chaves) {
+    itens_ = &itens;
+    chaves_ = &chaves;
+  }
 
  private:
+  // An update sets the same members whatever the row held (the columns' members, "id", "lastMessage" and
+  // "updatedAt"), so a row is kept as it was read plus those values, and its data text is made only when it
+  // is written.
   struct Atual {
-    LinhaDeConversa linha;  // the columns as written so far
-    Json json;              // the conversation as it would read back
+    LinhaDeConversa linha;  // the columns as written so far; `data` as read when `canonica`
+    // When the stored text is the JSON writer's own (membros_canonicos), its members, into linha.data:
+    // the new text splices the set members into them. Otherwise the document of the row.
+    bool canonica = false;
+    std::vector<MembroDeTopo> membros;
+    Json documento;
+    std::optional<std::string> atualizada;  // the conversation's "updatedAt" text
     bool alterada = false;
   };
+  void preparar(Atual& a);
+  Feito escrever(const Atual& a);
   Resultado<Atual*> carregar(const std::string& id);
-  // What orders the message stored under a key. Messages do not change while the batch's conversations
-  // are brought up to date, so each key is read once.
-  Resultado<const std::optional<Json>*> ordem(const std::string& chave);
+  // What orders the message stored under a key (null when no row has it). Messages do not change while
+  // the batch's conversations are brought up to date, so each key is read once.
+  Resultado<const Json*> ordem(const std::string& chave);
 
   Conexao& c_;
   std::map<std::string, std::optional<Atual>> conversas_;
   std::map<std::string, std::optional<Json>> mensagens_;
+  const std::vector<MensagemIngerida>* itens_ = nullptr;
+  const ChavesDoLote* chaves_ = nullptr;
 };
 
 // After messages were deleted or hidden: the last message becomes the newest visible one; counts, marks

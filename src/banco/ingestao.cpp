@@ -109,8 +109,24 @@ Resultado<Resumo> resumo_por_id(Conexao& c, int64_t id) {
   return r;
 }
 
+// Keeps ChavesDoLote up to date for the item at `indice`, when the caller asked for it.
+struct Registro {
+  ChavesDoLote* chaves;
+  size_t indice;
+  void escrita(const std::string& chave) const {
+    if (chaves) (*chaves)[chave] = indice;
+  }
+  void apagada(const std::string& chave) const {
+    if (chaves) (*chaves)[chave] = std::nullopt;
+  }
+  void mudada(const std::string& chave) const {
+    if (chaves) chaves->erase(chave);
+  }
+};
+
 Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemDaIngestao origem,
-                                        bool inalteradas_sem_copia, std::vector<const Json*>& remetentes) {
+                                        bool inalteradas_sem_copia, std::vector<const Json*>& remetentes,
+                                        const Registro& registro) {
   const bool como_ultima = origem == OrigemDaIngestao::ultima_de_conversa;
   if (const Json* r = membro(entrada, "sender"); r && r->is_object() && r->contains("id")) remetentes.push_back(r);
 
@@ -147,6 +163,7 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
   if (!por_id && !por_chave) {
     Json normalizada = normalizar_mensagem(entrada, nullptr);
     QUORLA_TENTAR(gravar_com_marca(c, normalizada, como_ultima, std::nullopt));
+    registro.escrita(texto_de(normalizada, "key").value_or(""));
     return MensagemIngerida{std::move(normalizada), true, true};
   }
 
@@ -168,12 +185,22 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
   if (atualiza(base, entrada)) {
     if (oculta_pela_chave) base["hidden"] = true;
     Json normalizada = normalizar_mensagem(entrada, &base);
-    if (duplicada) QUORLA_TENTAR(apagar_por_chave(c, *duplicada));
+    if (duplicada) {
+      QUORLA_TENTAR(apagar_por_chave(c, *duplicada));
+      registro.apagada(*duplicada);
+    }
     QUORLA_TENTAR(gravar_com_marca(c, normalizada, manter_marca, guardada.chave));
+    registro.escrita(texto_de(normalizada, "key").value_or(""));  // the stored key: no old row goes
     return MensagemIngerida{std::move(normalizada), nova, true};
   }
-  if (duplicada) QUORLA_TENTAR(apagar_por_chave(c, *duplicada));
-  if (nova) QUORLA_TENTAR(desmarcar_so_como_ultima(c, guardada.chave));
+  if (duplicada) {
+    QUORLA_TENTAR(apagar_por_chave(c, *duplicada));
+    registro.apagada(*duplicada);
+  }
+  if (nova) {
+    QUORLA_TENTAR(desmarcar_so_como_ultima(c, guardada.chave));
+    registro.mudada(guardada.chave);
+  }
   return MensagemIngerida{std::move(guardada.json), nova, duplicada.has_value() || nova};
 }
 
@@ -198,12 +225,13 @@ std::vector<Json> sem_repeticoes(const std::vector<const Json*>& copias) {
 }  // namespace
 
 Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(Conexao& c, const std::vector<Json>& mensagens,
-                                                           OrigemDaIngestao origem, bool inalteradas_sem_copia) {
+                                                           OrigemDaIngestao origem, bool inalteradas_sem_copia,
+                                                           ChavesDoLote* chaves) {
   std::vector<MensagemIngerida> itens;
   itens.reserve(mensagens.size());
   std::vector<const Json*> remetentes;  // into `mensagens`, which outlives this call
   for (const auto& m : mensagens) {
-    auto item = ingerir_uma(c, m, origem, inalteradas_sem_copia, remetentes);
+    auto item = ingerir_uma(c, m, origem, inalteradas_sem_copia, remetentes, Registro{chaves, itens.size()});
     if (!item) return item.falha();
     itens.push_back(std::move(*item));
   }
@@ -277,10 +305,12 @@ Feito decidir(banco::ConversasDoLote& lote, const banco::MensagemIngerida& item,
 Saida ingerir(Estado& estado, const std::vector<Json>& msgs, const Texto& eu, const TextoOpcional& aberta,
               const Texto& fonte) {
   return banco::com_banco_em_transacao(estado, [&](banco::Conexao& c) -> Saida {
-    auto itens = banco::ingerir_mensagens(c, msgs, banco::OrigemDaIngestao::mensagens, true);
+    banco::ChavesDoLote chaves;
+    auto itens = banco::ingerir_mensagens(c, msgs, banco::OrigemDaIngestao::mensagens, true, &chaves);
     if (!itens) return itens.falha();
     Decisoes d;
     banco::ConversasDoLote lote(c);
+    lote.conhecer(*itens, chaves);
     for (const auto& item : *itens) {
       if (item.alterada) QUORLA_TENTAR(decidir(lote, item, eu, aberta, fonte, d));
     }

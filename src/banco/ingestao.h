@@ -2,6 +2,9 @@
 // older copies of the same message, and tells what changed.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "banco/conexao.h"
@@ -24,12 +27,17 @@ enum class OrigemDaIngestao {
   ultima_de_conversa,
 };
 
+// What a batch left under the keys whose rows it wrote or deleted: the index of the item whose `guardada` it
+// wrote there last, or none where it deleted the row. A key whose row it changed otherwise is not listed.
+using ChavesDoLote = std::unordered_map<std::string, std::optional<size_t>>;
+
 // One item per message, in input order; the senders are stored as users at the end. Opens no transaction:
 // every caller runs it inside one, which undoes everything on a failure.
 // With `inalteradas_sem_copia`, an item whose row did not change (alterada false) may come with a null
 // `guardada`, sparing the read of a stored copy that the caller does not look at.
 Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(
     Conexao& conexao, const std::vector<Json>& mensagens,
-    OrigemDaIngestao origem = OrigemDaIngestao::mensagens, bool inalteradas_sem_copia = false);
+    OrigemDaIngestao origem = OrigemDaIngestao::mensagens, bool inalteradas_sem_copia = false,
+    ChavesDoLote* chaves = nullptr);
 
 }  // namespace quorla::banco

@@ -1,7 +1,9 @@
 #include "banco/objeto_json.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "lib/json.h"
 
@@ -9,12 +11,33 @@ namespace quorla::banco {
 
 namespace {
 
-// A strict recursive-descent validator over one text; `p` advances past what it accepted.
+// Byte order of keys, deciding on the first byte inline: most keys differ there.
+int comparar_chaves(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  }
+  return a.compare(b);
+}
+
+// The high bit of each of eight bytes (read little-endian) that is a quote, a backslash, a control character
+// or not ASCII, by the classic has-zero-byte and has-byte-below tests: a borrow may flag bytes above a real
+// one too, so only the lowest flag is sure, and no flag means none.
+static_assert(std::endian::native == std::endian::little, "the first byte of a run is the lowest of the word");
+uint64_t fins_de_trecho(uint64_t x) {
+  constexpr uint64_t uns = 0x0101010101010101ULL, altos = 0x8080808080808080ULL;
+  auto zeros = [](uint64_t v) { return (v - uns) & ~v & altos; };
+  const uint64_t controle = (x - 0x20 * uns) & ~x & altos;
+  return (x & altos) | controle | zeros(x ^ ('"' * uns)) | zeros(x ^ ('\\' * uns));
+}
+
+// A strict recursive-descent validator over one text; `p` advances past what it accepted. In canonical mode it
+// accepts only the JSON writer's own form (see membros_canonicos).
 class Leitor {
  public:
-  explicit Leitor(std::string_view t) : t_(t) {}
+  Leitor(std::string_view t, bool canonico) : t_(t), canonico_(canonico) {}
 
   void espacos() {
+    if (canonico_) return;
     while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;
   }
   bool fim() const { return p_ >= t_.size(); }
@@ -55,6 +78,10 @@ class Leitor {
         sem_escape = false;
         if (++p_ >= t_.size()) return false;
         char e = t_[p_++];
+        if (canonico_) {
+          if (!escape_do_escritor(e)) return false;
+          continue;
+        }
         if (e == 'u') {
           auto u = hex4();
           if (!u) return false;
@@ -72,8 +99,16 @@ class Leitor {
       }
       if (c < 0x80) {
         ++p_;
-        // The common run of plain ASCII characters.
-        while (p_ < t_.size()) {
+        // The common run of plain ASCII characters, eight at a time, up to the first byte that ends it.
+        bool achado = false;
+        while (!achado && p_ + 8 <= t_.size()) {
+          uint64_t oito;
+          std::memcpy(&oito, t_.data() + p_, 8);
+          const uint64_t fins = fins_de_trecho(oito);
+          achado = fins != 0;
+          p_ += achado ? static_cast<size_t>(std::countr_zero(fins) / 8) : 8;
+        }
+        while (!achado && p_ < t_.size()) {
           auto d = static_cast<unsigned char>(t_[p_]);
           if (d == '"' || d == '\\' || d < 0x20 || d >= 0x80) break;
           ++p_;
@@ -86,6 +121,21 @@ class Leitor {
   }
 
  private:
+  // The writer escapes the quote, the backslash and control characters only: five of those by letter, the
+  // others as \u00xx in lower case.
+  bool escape_do_escritor(char e) {
+    if (std::string_view("\"\\bfnrt").find(e) != std::string_view::npos) return true;
+    if (e != 'u' || t_.substr(p_, 2) != "00" || p_ + 4 > t_.size()) return false;
+    const char alto = t_[p_ + 2], baixo = t_[p_ + 3];
+    if (alto != '0' && alto != '1') return false;
+    const bool digito = baixo >= '0' && baixo <= '9';
+    if (!digito && !(baixo >= 'a' && baixo <= 'f')) return false;
+    const unsigned c = (alto == '1' ? 16u : 0u) + (digito ? unsigned(baixo - '0') : unsigned(baixo - 'a' + 10));
+    if (c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D) return false;
+    p_ += 4;
+    return true;
+  }
+
   std::optional<unsigned> hex4() {
     if (p_ + 4 > t_.size()) return std::nullopt;
     unsigned v = 0;
@@ -113,10 +163,15 @@ class Leitor {
   }
 
   // Exponents are left to the document path, whose range checks are the reference.
+  // In canonical mode only integers short enough for any integer kind the parser keeps (at most 18 digits),
+  // and no "-0", which the writer writes as 0.
   bool numero() {
-    if (eh('-')) ++p_;
+    const bool negativo = eh('-');
+    if (negativo) ++p_;
+    const size_t inicio = p_;
     if (eh('0')) ++p_;
     else if (!digitos()) return false;
+    if (canonico_) return p_ - inicio <= 18 && !(negativo && t_[inicio] == '0') && !eh('.') && !eh('e') && !eh('E');
     if (eh('.')) {
       ++p_;
       if (!digitos()) return false;
@@ -128,9 +183,19 @@ class Leitor {
     ++p_;
     espacos();
     if (eh('}')) return ++p_, true;
+    std::string_view anterior;
+    bool primeira = true;
     for (;;) {
       espacos();
-      if (!texto(nullptr)) return false;
+      const size_t inicio = p_;
+      bool simples = false;
+      if (!texto(&simples)) return false;
+      if (canonico_) {  // keys as the writer orders them, each once
+        std::string_view chave = t_.substr(inicio + 1, p_ - inicio - 2);
+        if (!simples || (!primeira && comparar_chaves(anterior, chave) >= 0)) return false;
+        anterior = chave;
+        primeira = false;
+      }
       espacos();
       if (!eh(':')) return false;
       ++p_;
@@ -180,16 +245,9 @@ class Leitor {
   }
 
   std::string_view t_;
+  bool canonico_;
   size_t p_ = 0;
 };
-
-// Byte order of keys, deciding on the first byte inline: most keys differ there.
-int comparar_chaves(std::string_view a, std::string_view b) {
-  if (!a.empty() && !b.empty() && a[0] != b[0]) {
-    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
-  }
-  return a.compare(b);
-}
 
 }  // namespace
 
@@ -199,9 +257,11 @@ std::optional<std::vector<MembroDeTopo>> membros_de_topo(std::string_view t) {
   return membros;
 }
 
-bool membros_de_topo(std::string_view t, std::vector<MembroDeTopo>& membros) {
+namespace {
+
+bool ler_membros(std::string_view t, std::vector<MembroDeTopo>& membros, bool canonico) {
   membros.clear();
-  Leitor l(t);
+  Leitor l(t, canonico);
   l.espacos();
   if (!l.eh('{')) return false;
   l.avancar();
@@ -235,6 +295,12 @@ bool membros_de_topo(std::string_view t, std::vector<MembroDeTopo>& membros) {
   l.espacos();
   return l.fim();
 }
+
+}  // namespace
+
+bool membros_de_topo(std::string_view t, std::vector<MembroDeTopo>& membros) { return ler_membros(t, membros, false); }
+
+bool membros_canonicos(std::string_view t, std::vector<MembroDeTopo>& membros) { return ler_membros(t, membros, true); }
 
 std::string com_membros(const std::vector<MembroDeTopo>& membros, const std::vector<Substituicao>& subs) {
   std::string s;

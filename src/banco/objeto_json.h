@@ -30,6 +30,12 @@ std::optional<std::vector<MembroDeTopo>> membros_de_topo(std::string_view objeto
 // The same into `membros` (cleared first), reusing its storage; false for none.
 bool membros_de_topo(std::string_view objeto, std::vector<MembroDeTopo>& membros);
 
+// The same, only for a text that is exactly what the JSON writer writes for the value it parses to: no white
+// space, keys free of escapes and in byte order at every level, the writer's own escapes, integers of at most
+// 18 digits and no other numbers. Splicing members into such a text gives what the writer would write for the
+// document with those members set.
+bool membros_canonicos(std::string_view objeto, std::vector<MembroDeTopo>& membros);
+
 // The value of a member's text as found by membros_de_topo (plain texts and empty lists without the parser).
 Json valor_do_membro(std::string_view valor);
 

@@ -2,9 +2,9 @@
 
 namespace quorla::argumentos {
 
-Resultado<Objeto> ler_objeto(std::string_view texto) {
+Resultado<Objeto> ler_objeto(std::string_view texto, bool com_repetidas) {
   ChavesRepetidas repetidas;
-  auto v = ler_json(texto, &repetidas);
+  auto v = ler_json(texto, com_repetidas ? &repetidas : nullptr);
   if (!v) return v.falha();
   Objeto o;
   if (v->is_object()) o.valores = std::move(*v);

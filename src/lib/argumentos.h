@@ -24,19 +24,23 @@ struct Objeto {
   std::map<std::string, std::set<std::string>> repetidas;
 };
 
-Resultado<Objeto> ler_objeto(std::string_view texto);
+// Without `com_repetidas` the keys given twice are not looked for (`repetidas` stays empty), sparing their
+// bookkeeping for commands whose readers never look at them.
+Resultado<Objeto> ler_objeto(std::string_view texto, bool com_repetidas = true);
 
 std::string texto_ausente(std::string_view comando, std::string_view chave);
 std::string texto_invalido(std::string_view comando, std::string_view chave, std::string_view motivo);
 
-// Leitor<T>::ler(valor, repetidas) reads a present member; Leitor<T>::ausente() says what a missing key
-// (and, for optional kinds, null) means: a value or a rejection.
+// Leitor<T>::ler(valor, repetidas) reads a present member (an rvalue may be moved from); `opcional` says
+// whether a missing key (and null) means none rather than a rejection; `usa_repetidas` whether it looks at
+// `repetidas`.
 template <class T>
 struct Leitor;
 
 template <>
 struct Leitor<std::string> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
   static Resultado<std::string> ler(const Json& v, const std::set<std::string>&) {
     if (!v.is_string()) return falha("esperado um texto");
     return v.get<std::string>();
@@ -56,12 +60,14 @@ inline Resultado<int64_t> inteiro(const Json& v) {
 template <>
 struct Leitor<int64_t> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
   static Resultado<int64_t> ler(const Json& v, const std::set<std::string>&) { return inteiro(v); }
 };
 
 template <>
 struct Leitor<uint64_t> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
   static Resultado<uint64_t> ler(const Json& v, const std::set<std::string>&) {
     if (v.is_number_unsigned()) return v.get<uint64_t>();
     if (v.is_number_integer()) return falha("esperado um inteiro sem sinal");
@@ -72,6 +78,7 @@ struct Leitor<uint64_t> {
 template <>
 struct Leitor<bool> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
   static Resultado<bool> ler(const Json& v, const std::set<std::string>&) {
     if (!v.is_boolean()) return falha("esperado true ou false");
     return v.get<bool>();
@@ -82,6 +89,7 @@ struct Leitor<bool> {
 template <class T>
 struct Leitor<std::optional<T>> {
   static constexpr bool opcional = true;
+  static constexpr bool usa_repetidas = Leitor<T>::usa_repetidas;
   static Resultado<std::optional<T>> ler(const Json& v, const std::set<std::string>& r) {
     if (v.is_null()) return std::optional<T>{};
     auto x = Leitor<T>::ler(v, r);
@@ -94,21 +102,29 @@ struct Leitor<std::optional<T>> {
 template <>
 struct Leitor<Json> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
   static Resultado<Json> ler(const Json& v, const std::set<std::string>&) { return v; }
 };
 
 template <>
 struct Leitor<std::vector<Json>> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
   static Resultado<std::vector<Json>> ler(const Json& v, const std::set<std::string>&) {
     if (!v.is_array()) return falha("esperada uma lista");
     return v.get<std::vector<Json>>();
+  }
+  // A page of messages is large: its elements move out of the parsed arguments.
+  static Resultado<std::vector<Json>> ler(Json&& v, const std::set<std::string>&) {
+    if (!v.is_array()) return falha("esperada uma lista");
+    return std::move(v.get_ref<Json::array_t&>());
   }
 };
 
 template <>
 struct Leitor<std::vector<std::string>> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
   static Resultado<std::vector<std::string>> ler(const Json& v, const std::set<std::string>&) {
     if (!v.is_array()) return falha("esperada uma lista de textos");
     std::vector<std::string> r;
@@ -124,6 +140,7 @@ struct Leitor<std::vector<std::string>> {
 template <>
 struct Leitor<std::map<std::string, std::string>> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
   static Resultado<std::map<std::string, std::string>> ler(const Json& v, const std::set<std::string>&) {
     if (!v.is_object()) return falha("esperado um objeto de textos");
     std::map<std::string, std::string> r;
@@ -138,6 +155,7 @@ struct Leitor<std::map<std::string, std::string>> {
 template <>
 struct Leitor<std::vector<midia::Pedido>> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = true;
   static Resultado<std::vector<midia::Pedido>> ler(const Json& v, const std::set<std::string>& repetidas) {
     if (!v.is_array()) return falha("esperada uma lista de struct Pedido");
     for (const char* k : {"id", "url", "thumbnailUrl", "mimeType"})
@@ -156,6 +174,7 @@ struct Leitor<std::vector<midia::Pedido>> {
 template <>
 struct Leitor<Preferencias> {
   static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = true;
   static Resultado<Preferencias> ler(const Json& v, const std::set<std::string>& repetidas) {
     return preferencias_de_json(v, repetidas);
   }

@@ -27,6 +27,12 @@ template <class P>
 constexpr bool injetado = std::is_same_v<std::decay_t<P>, Aplicativo> || std::is_same_v<std::decay_t<P>, Estado> ||
                           std::is_same_v<std::decay_t<P>, Argumentos>;
 
+template <class P>
+constexpr bool usa_repetidas_de() {
+  if constexpr (injetado<P>) return false;
+  else return argumentos::Leitor<std::decay_t<P>>::usa_repetidas;
+}
+
 template <class F>
 struct Assinatura;
 template <class... P>
@@ -35,6 +41,8 @@ struct Assinatura<Saida (*)(P...)> {
   static constexpr size_t n = sizeof...(P);
   // How many of the page's keys the command reads.
   static constexpr size_t chaves = (0 + ... + (injetado<P> ? 0 : 1));
+  // Whether any of its readers looks at keys given twice.
+  static constexpr bool usa_repetidas = (false || ... || usa_repetidas_de<P>());
   // The key index of parameter I (injected parameters consume none).
   template <size_t I>
   static constexpr size_t chave_de() {
@@ -62,7 +70,7 @@ Saida executar_com(Chamada& ch, const std::array<std::string_view, Assinatura<de
     if (json == nullptr) {
       return falha(argumentos::texto_invalido(ch.nome, chaves[0], "esperados argumentos JSON, chegou um corpo bruto"));
     }
-    auto o = argumentos::ler_objeto(json->texto);
+    auto o = argumentos::ler_objeto(json->texto, A::usa_repetidas);
     if (!o) return falha(argumentos::texto_invalido(ch.nome, chaves[0], o.erro()));
     objeto = std::move(*o);
   }
@@ -92,7 +100,8 @@ Saida executar_com(Chamada& ch, const std::array<std::string_view, Assinatura<de
       }
       static const std::set<std::string> nenhuma;
       auto rep = objeto.repetidas.find(k);
-      auto v = L::ler(*it, rep == objeto.repetidas.end() ? nenhuma : rep->second);
+      // Each key is read once: its value may move into the argument.
+      auto v = L::ler(std::move(*it), rep == objeto.repetidas.end() ? nenhuma : rep->second);
       if (!v) {
         rejeicao = argumentos::texto_invalido(ch.nome, chave, v.erro());
         return false;

@@ -1,6 +1,10 @@
 #include "lib/json.h"
 
+#include <charconv>
+#include <cstdint>
 #include <vector>
+
+#include "lib/json_direto.h"
 
 namespace quorla {
 namespace {
@@ -75,6 +79,10 @@ Resultado<Json> ler_json_com(Analisar analisar, ChavesRepetidas* repetidas) {
 }  // namespace
 
 Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas) {
+  // The common case, read directly; whatever that reader leaves (errors included) nlohmann reads.
+  if (repetidas == nullptr) {
+    if (auto v = ler_json_direto(texto)) return std::move(*v);
+  }
   return ler_json_com(
       [&](Leitor& l) {
         return Json::sax_parse(texto.begin(), texto.end(), &l, nlohmann::detail::input_format_t::json, /*strict=*/true);
@@ -88,8 +96,130 @@ Resultado<Json> ler_json(std::istream& fluxo) {
       nullptr);
 }
 
+namespace {
+
+// nlohmann's compact writer, byte for byte, without its per-character escaping loop over texts that need
+// none: plain runs are copied whole. A text that is not valid UTF-8, a floating-point number and the kinds
+// a parse never makes go through nlohmann itself.
+class Escritor {
+ public:
+  explicit Escritor(std::string& saida) : s_(saida) {}
+
+  void valor(const Json& v) {
+    switch (v.type()) {
+      case Json::value_t::null: s_ += "null"; return;
+      case Json::value_t::boolean: s_ += v.get<bool>() ? "true" : "false"; return;
+      case Json::value_t::number_integer: inteiro(v.get<int64_t>()); return;
+      case Json::value_t::number_unsigned: inteiro(v.get<uint64_t>()); return;
+      case Json::value_t::string: texto(*v.get_ptr<const std::string*>()); return;
+      case Json::value_t::array: {
+        s_ += '[';
+        bool primeiro = true;
+        for (const auto& e : v) {
+          if (!primeiro) s_ += ',';
+          primeiro = false;
+          valor(e);
+        }
+        s_ += ']';
+        return;
+      }
+      case Json::value_t::object: {
+        s_ += '{';
+        bool primeiro = true;
+        for (const auto& [chave, e] : v.items()) {
+          if (!primeiro) s_ += ',';
+          primeiro = false;
+          texto(chave);
+          s_ += ':';
+          valor(e);
+        }
+        s_ += '}';
+        return;
+      }
+      default: s_ += v.dump(-1, ' ', false, Json::error_handler_t::replace); return;
+    }
+  }
+
+ private:
+  template <class N>
+  void inteiro(N n) {
+    char b[24];
+    auto [fim, erro] = std::to_chars(b, b + sizeof b, n);
+    s_.append(b, fim);
+  }
+
+  // The writer's escapes: the quote, the backslash, five control characters by letter and the others as
+  // \u00xx in lower case; every other byte as it is.
+  void texto(const std::string& t) {
+    const size_t inicio = s_.size();
+    s_ += '"';
+    size_t i = 0, corrido = 0;  // [corrido, i) is plain and not yet copied
+    auto copiar = [&] { s_.append(t, corrido, i - corrido); };
+    while (i < t.size()) {
+      const auto c = static_cast<unsigned char>(t[i]);
+      if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+        ++i;
+        continue;
+      }
+      if (c >= 0x80) {
+        const size_t n = sequencia_utf8(t, i);
+        if (n == 0) {  // the writer replaces what does not decode: left to it
+          s_.resize(inicio);
+          s_ += Json(t).dump(-1, ' ', false, Json::error_handler_t::replace);
+          return;
+        }
+        i += n;
+        continue;
+      }
+      copiar();
+      static constexpr char hex[] = "0123456789abcdef";
+      switch (c) {
+        case '"': s_ += "\\\""; break;
+        case '\\': s_ += "\\\\"; break;
+        case '\b': s_ += "\\b"; break;
+        case '\t': s_ += "\\t"; break;
+        case '\n': s_ += "\\n"; break;
+        case '\f': s_ += "\\f"; break;
+        case '\r': s_ += "\\r"; break;
+        default: s_ += "\\u00"; s_ += hex[c >> 4]; s_ += hex[c & 0xF]; break;
+      }
+      corrido = ++i;
+    }
+    copiar();
+    s_ += '"';
+  }
+
+  // The length of the well-formed UTF-8 sequence at `i` (shortest form, no surrogates, at most U+10FFFF),
+  // or 0.
+  static size_t sequencia_utf8(const std::string& t, size_t i) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(t[i + k]); };
+    const unsigned char c = b(0);
+    size_t n;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > t.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+      if ((b(k) & 0xC0) != 0x80) return 0;
+      cp = (cp << 6) | (b(k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return 0;
+    }
+    return n;
+  }
+
+  std::string& s_;
+};
+
+}  // namespace
+
 std::string escrever_json(const Json& valor) {
-  return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string s;
+  Escritor(s).valor(valor);
+  return s;
 }
 
 }  // namespace quorla

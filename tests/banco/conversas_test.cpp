@@ -2,6 +2,7 @@
 // the unread total.
 #include "banco/conversas.h"
 #include "banco/json_leitura.h"
+#include "banco/objeto_json.h"
 #include "base_do_banco.h"
 
 namespace quorla {
@@ -111,6 +112,46 @@ TEST_F(Conversas, UltimaMensagemEmbutida) {
   gravar(j(R"([{"id":"a","lastMessage":{"id":12,"publicId":"P12","conversationId":"a","createdAt":"t12"}}])"));
   EXPECT_EQ(coluna("last_message_key", "a"), "'p:P12'");
   EXPECT_EQ(coluna("last_activity_at", "a"), "'t12'");
+}
+
+// Messages bring rows up to date the same whether a row's stored text is the writer's own, whose members are
+// then spliced, or the same text read as a document (a space in front keeps it off the splicing).
+TEST_F(Conversas, AtualizadaIgualPeloTextoEPeloDocumento) {
+  const Json lista = j(R"([
+      {"id":"a","type":"GROUP","title":"Olá \"mundo\" \ud83d\ude00\n\u0001","draft":{"text":"x\ty","em":-5},
+       "members":[{"userId":"u","user":{"id":"u","name":"Ü"}}],"isPinned":true,"unreadCount":3,"readUpToId":4,
+       "leftAt":"t","updatedAt":"2024","zz":[[],{}]},
+      {"id":"b","title":7,"updatedAt":12,"markedUnread":true,"isMuted":"sim"},
+      {"id":"c","peerId":"p","lastReadMessageId":100,"deliveredUpToId":9,"updatedAt":"2030"},
+      {"id":"d","updatedAt":"2020","isArchived":true}])");
+  const Json msgs = j(R"([
+      {"id":120,"publicId":"P120","conversationId":"a","senderId":"x","createdAt":"2025","updatedAt":"2025"},
+      {"id":121,"publicId":"P121","conversationId":"b","senderId":"x","createdAt":"2019","updatedAt":"2019"},
+      {"id":90,"publicId":"P90","conversationId":"c","senderId":"x","createdAt":"2021","updatedAt":"2031"},
+      {"id":122,"publicId":"P122","conversationId":"a","senderId":"eu","createdAt":"2026","updatedAt":"2026"},
+      {"id":5,"publicId":"P5","conversationId":"d","senderId":"x","createdAt":"é","updatedAt":"2020\n"}])");
+  auto linhas = [&](const std::string& conta, bool como_documento) {
+    abrir(conta);
+    gravar(lista);
+    // A negative count and a data text whose id is not the row's.
+    sql("UPDATE conversations SET unread_count = -2 WHERE id = 'c';"
+        "UPDATE conversations SET data = json_set(data, '$.id', 'outra') WHERE id = 'b';", conta);
+    if (como_documento) sql("UPDATE conversations SET data = ' ' || data;", conta);
+    ingerir(msgs);
+    return texto("SELECT group_concat(l, char(10)) FROM (SELECT quote(id) || quote(type) || quote(title) || "
+                 "quote(peer_id) || is_pinned || is_archived || is_muted || unread_count || "
+                 "quote(last_read_message_id) || quote(delivered_up_to_id) || quote(read_up_to_id) || "
+                 "quote(last_activity_at) || quote(last_message_key) || quote(left_at) || quote(data) AS l "
+                 "FROM conversations ORDER BY id)", conta);
+  };
+  const auto pelo_texto = linhas("texto", false);
+  std::vector<banco::MembroDeTopo> membros;
+  EXPECT_TRUE(banco::membros_canonicos(*texto("SELECT data FROM conversations WHERE id = 'a'", "texto"), membros));
+  const auto pelo_documento = linhas("documento", true);
+  EXPECT_EQ(pelo_texto, pelo_documento);
+  EXPECT_NE(pelo_texto->find("'{\"deliveredUpToId\":null,\"draft\":{\"em\":-5,\"text\":\"x\\ty\"},\"id\":\"a\""),
+            std::string::npos)
+      << *pelo_texto;
 }
 
 TEST_F(Conversas, UsuariosDosMembros) {

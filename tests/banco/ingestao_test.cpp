@@ -1,7 +1,13 @@
 // Ingestion of service messages: what is stored, what changes in conversations, and the answer.
+#include <functional>
+#include <map>
+#include <set>
+
 #include "banco/conversas.h"
+#include "banco/ingestao.h"
 #include "banco/mensagens.h"
 #include "base_do_banco.h"
+#include "mensagens_de_teste.h"
 
 namespace quorla {
 namespace {
@@ -19,8 +25,9 @@ Json msg(int64_t n, const std::string& c = "c", const std::string& s = "x", Json
 
 class Ingestao : public testes::BaseDoBanco {
  protected:
-  void SetUp() override {
-    abrir();
+  void SetUp() override { abrir_com_conversas("eu"); }
+  void abrir_com_conversas(const std::string& conta) {
+    abrir(conta);
     ok("gravar_conversas", {{"lista", j(R"([{"id":"c","lastReadMessageId":100,"updatedAt":"a0"},
                                             {"id":"m","isMuted":true}])")}});
   }
@@ -350,6 +357,135 @@ TEST_F(Ingestao, RemetentesGuardadosComoUsuarios) {
   EXPECT_EQ(por_id.size(), 2u);
   EXPECT_EQ(por_id["u"], j(R"({"id":"u","name":"A","bio":"b","x":1})"));
   EXPECT_EQ(por_id["w"], j(R"({"id":"w","name":"W"})"));
+}
+
+}  // namespace
+}  // namespace quorla
+
+namespace quorla {
+namespace {
+
+// The answers of one call each, joined as one batch answers.
+Json juntar(const std::vector<Json>& respostas) {
+  std::set<std::string> conversas, faltando;
+  std::map<std::string, int64_t> entregar;
+  Json novas = Json::array();
+  for (const auto& r : respostas) {
+    for (const auto& c : r["conversas"]) conversas.insert(c.get<std::string>());
+    for (const auto& c : r["faltando"]) faltando.insert(c.get<std::string>());
+    for (const auto& e : r["entregar"]) {
+      auto [it, novo] = entregar.emplace(e[0].get<std::string>(), e[1].get<int64_t>());
+      if (!novo) it->second = std::max(it->second, e[1].get<int64_t>());
+    }
+    for (const auto& m : r["novas"]) novas.push_back(m);
+  }
+  Json entregas = Json::array();
+  for (const auto& [c, id] : entregar) entregas.push_back(Json::array({c, id}));
+  return {{"conversas", conversas}, {"entregar", entregas}, {"faltando", faltando}, {"novas", novas}};
+}
+
+// Batches whose messages meet each other in a conversation leave the rows and answers that the same messages
+// leave one call at a time: the batch orders its own messages from what it wrote, the calls read them back.
+TEST_F(Ingestao, LoteIgualAUmaAUmaEmOrdensDificeis) {
+  std::string conta;  // the store of the run in progress
+  struct Caso {
+    const char* nome;
+    std::function<void()> antes;
+    std::vector<Json> msgs;
+  } casos[] = {
+      {"crescentes", nullptr, {msg(120), msg(121), msg(122, "c", "eu"), msg(123)}},
+      {"uma antiga depois das novas", nullptr, {msg(121), msg(120), msg(122, "c", "x", {{"createdAt", "t0"}}), msg(119)}},
+      {"a pendente substituída, depois uma mais velha",
+       [&] {
+         ok("inserir_local", {{"mensagem", testes::pendente("c1", "c", "t300")}});
+       },
+       {msg(130, "c", "eu", {{"clientMessageId", "c1"}}), msg(129), msg(131)}},
+      {"a última oculta",
+       [&] {
+         ingerir({msg(125)}, "sync");
+         sql("UPDATE messages SET hidden = 1 WHERE id = 125;", conta);
+       },
+       {msg(124), msg(126), msg(123)}},
+      {"apagada no mesmo lote", nullptr,
+       {msg(122), msg(123), msg(123, "c", "x", {{"deletedAt", "d"}, {"updatedAt", "u2"}}), msg(121)}},
+      {"a última era a duplicada apagada",
+       [&] {
+         ingerir({msg(140)}, "sync");
+         ok("inserir_local", {{"mensagem", testes::pendente("k", "c", "t900", {{"key", "x:k"}, {"senderId", "x"}})}});
+       },
+       {msg(140, "c", "x", {{"clientMessageId", "k"}, {"editedAt", "e"}, {"updatedAt", "u2"}}), msg(139)}},
+      {"duas conversas e uma desconhecida, intercaladas", nullptr,
+       {msg(120), msg(5, "m"), msg(119), msg(7, "z"), msg(6, "m", "y"), msg(121)}},
+  };
+  auto linhas = [&](const char* tabela, const char* colunas, const char* ordem) {
+    return texto(std::string("SELECT group_concat(l, char(10)) FROM (SELECT ") + colunas + " AS l FROM " + tabela +
+                 " ORDER BY " + ordem + ")", conta)
+        .value_or("");
+  };
+  const char* da_conversa =
+      "quote(id) || quote(type) || quote(title) || quote(peer_id) || is_pinned || is_archived || is_muted || "
+      "unread_count || quote(last_read_message_id) || quote(delivered_up_to_id) || quote(read_up_to_id) || "
+      "quote(last_activity_at) || quote(last_message_key) || quote(left_at) || quote(data)";
+  const char* da_mensagem = "quote(key) || quote(id) || quote(local_status) || hidden || quote(data)";
+  int n = 0;
+  for (const auto& caso : casos) {
+    std::vector<std::string> resultados[2];
+    Json respostas[2];
+    for (int lote = 0; lote < 2; ++lote) {
+      conta = "caso" + std::to_string(n++);
+      abrir_com_conversas(conta);
+      ingerir({msg(110)}, "sync");
+      if (caso.antes) caso.antes();
+      if (lote) {
+        respostas[lote] = ingerir(caso.msgs, "socket", "m");
+      } else {
+        std::vector<Json> uma_a_uma;
+        for (const auto& m : caso.msgs) uma_a_uma.push_back(ingerir({m}, "socket", "m"));
+        respostas[lote] = juntar(uma_a_uma);
+      }
+      resultados[lote] = {linhas("conversations", da_conversa, "id"), linhas("messages", da_mensagem, "key")};
+    }
+    EXPECT_EQ(resultados[1], resultados[0]) << caso.nome;
+    EXPECT_EQ(respostas[1], respostas[0]) << caso.nome;
+  }
+}
+
+// What the batch says it left under each key is what the store holds there.
+TEST_F(Ingestao, ChavesDoLoteDizemOQueFicouGuardado) {
+  ingerir({msg(140), msg(141)}, "sync");
+  com_conexao([&](banco::Conexao& c) {
+    return banco::gravar_mensagem(c, j(R"({"key":"x:k","clientMessageId":"k","senderId":"x","conversationId":"c",
+        "localStatus":"PENDING"})"));
+  });
+  // The conversation embeds a message before any batch delivers it: the batch only clears its mark.
+  ok("gravar_conversas", {{"lista", {{{"id", "c"}, {"lastMessage", msg(150)}}}}});
+  const std::vector<Json> lote = {
+      msg(160),                                                                       // new
+      msg(160, "c", "x", {{"content", "de novo"}, {"updatedAt", "u2"}}),               // the same key again
+      msg(140, "c", "x", {{"clientMessageId", "k"}, {"updatedAt", "u2"}}),             // merges x:k into p:P140
+      msg(141, "c", "x", {{"updatedAt", "u0"}, {"content", "velha"}}),                 // an older copy: kept
+      msg(150),                                                                       // its mark cleared
+      msg(161, "c", "x", {{"createdAt", nullptr}}),
+  };
+  banco::ChavesDoLote chaves;
+  auto itens = com_conexao([&](banco::Conexao& c) {
+    return banco::ingerir_mensagens(c, lote, banco::OrigemDaIngestao::mensagens, true, &chaves);
+  });
+  ASSERT_TRUE(itens.ok()) << itens.erro();
+  EXPECT_EQ(chaves.size(), 4u);  // p:P160, x:k (deleted), p:P140, p:P161
+  for (const auto& [chave, indice] : chaves) {
+    auto guardada = mensagem(chave);
+    if (!indice) {
+      EXPECT_FALSE(guardada) << chave;
+      continue;
+    }
+    ASSERT_TRUE(guardada) << chave;
+    EXPECT_EQ(*guardada, (*itens)[*indice].guardada) << chave;
+  }
+  EXPECT_EQ(chaves.at("p:P160"), std::optional<size_t>(1));
+  EXPECT_EQ(chaves.at("x:k"), std::nullopt);
+  EXPECT_FALSE(chaves.count("p:P141"));
+  EXPECT_FALSE(chaves.count("p:P150"));
 }
 
 }  // namespace

@@ -64,6 +64,68 @@ TEST(ObjetoJson, AceitaSoOQueSabeReproduzir) {
   }
 }
 
+// Accepted only where the writer gives the text back byte for byte; some such texts are still left out.
+TEST(ObjetoJson, CanonicoSoOQueOEscritorEscreve) {
+  struct {
+    const char* texto;
+    bool aceito;
+  } casos[] = {
+      {R"({})", true},
+      {R"({"a":1,"b":[1,{"c":null,"d":"x"}],"e":"x\"y\\\n\t\b\f\r\u0001\u001f","f":true,"g":false,"h":-5})", true},
+      {"{\"a\":\"\xc3\xa9\x7f\xf0\x9f\x98\x80\"}", true},   // raw UTF-8 and DEL, as written
+      {R"({"a":0,"b":-1,"c":123456789012345678})", true},
+      {R"({"":1,"a":{"":[],"b":{}}})", true},
+      {R"({"a":"\u00e9"})", false},                     // the writer writes é itself
+      {R"({"a":"\ud83d\ude00"})", false},
+      {R"({"a":"\u007f"})", false},
+      {R"({"a":"\/"})", false},
+      {R"({"a":"\u000a"})", false},                     // written as \n
+      {R"({"a":"\u001F"})", false},                     // upper case
+      {R"({"a": 1})", false},
+      {R"({"a":[1, 2]})", false},
+      {" {}", false},
+      {"{}\n", false},
+      {R"({"a":{"c":1,"b":2}})", false},                 // keys out of order below the top
+      {R"({"a":{"b":1,"b":2}})", false},
+      {R"({"a":[{"\u0062":1}]})", false},
+      {R"({"a":1.5})", false},                           // left to the document path
+      {R"({"a":1e2})", false},
+      {R"({"a":-0})", false},
+      {R"({"a":1234567890123456789})", false},
+      {"\xef\xbb\xbf{}", false},                        // a byte order mark, which the parser skips
+      {R"({"b":1,"a":2})", false},
+  };
+  for (const auto& c : casos) {
+    std::vector<banco::MembroDeTopo> m;
+    const bool aceito = banco::membros_canonicos(c.texto, m);
+    EXPECT_EQ(aceito, c.aceito) << c.texto;
+    if (aceito) {
+      auto doc = ler_json(c.texto);
+      ASSERT_TRUE(doc.ok()) << c.texto;
+      EXPECT_EQ(escrever_json(*doc), c.texto);
+      EXPECT_EQ(banco::com_membros(m, {}), c.texto);
+    }
+  }
+  auto aninhado = [](int n) { return std::string("{\"a\":") + std::string(n - 1, '[') + std::string(n - 1, ']') + "}"; };
+  std::vector<banco::MembroDeTopo> m;
+  EXPECT_TRUE(banco::membros_canonicos(aninhado(512), m));
+  EXPECT_FALSE(banco::membros_canonicos(aninhado(513), m));
+}
+
+// Long texts are scanned several bytes at a time: whatever ends a plain run is found at any position.
+TEST(ObjetoJson, TextoLongoComEspecialEmQualquerPosicao) {
+  const char* especiais[] = {"\\\"", "\\\\", "\\n", "\\u0001", "\xc3\xa9", "\x7f", "\"", "\x01", "\x80", "\xc3"};
+  for (const char* e : especiais) {
+    for (size_t i = 0; i < 20; ++i) {
+      const std::string texto = "{\"a\":\"" + std::string(i, 'x') + e + std::string(19 - i, 'y') + "\"}";
+      const bool lido = ler_json(texto).ok();
+      std::vector<banco::MembroDeTopo> m;
+      EXPECT_EQ(banco::membros_de_topo(texto, m), lido) << texto;
+      EXPECT_EQ(banco::membros_canonicos(texto, m), lido && escrever_json(*ler_json(texto)) == texto) << texto;
+    }
+  }
+}
+
 TEST(ObjetoJson, SubstituiRemoveEAcrescentaEmOrdem) {
   const Json original = Json::parse(R"({"B":1,"a":{"x":[1,2]},"m":"é","z":null})");
   const std::string texto = escrever_json(original);

@@ -112,6 +112,18 @@ TEST_F(Despachante, ArgumentosQueNaoSaoJson) {
   EXPECT_TRUE(rejeitado_nos_argumentos(r, "gravar_conversas")) << r.texto;
 }
 
+// Keys given twice are looked for only for the readers that refuse them; any other argument keeps the last.
+TEST_F(Despachante, ChavesRepetidasSoParaQuemAsRecusa) {
+  auto r = chamar(ctx, "midia_locais", R"({"pedidos":[{"id":"ab","id":"cd","mimeType":"x"}]})");
+  EXPECT_TRUE(rejeitado_nos_argumentos(r, "midia_locais")) << r.texto;
+  EXPECT_NE(r.texto.find("repetido"), std::string::npos) << r.texto;
+  r = chamar(ctx, "gravar_preferencias", R"({"prefs":{"fecharEsconde":true,"fecharEsconde":false}})");
+  EXPECT_TRUE(rejeitado_nos_argumentos(r, "gravar_preferencias")) << r.texto;
+  // The list of messages reads as it is; the body then finds no store open.
+  r = chamar(ctx, "ingerir", R"({"msgs":[{"id":1,"id":2}],"eu":"a","aberta":null,"fonte":"sync"})");
+  EXPECT_EQ(r.texto, "Banco local ainda não foi aberto");
+}
+
 TEST_F(Despachante, TarefaRespondeNoPool) {
   // A task command with an ill-typed argument answers its rejection from the task.
   auto r = chamar(ctx, "midia_baixar", R"({"pedidos":{}})");
