@@ -91,7 +91,10 @@ async function umaRodada(binario, daOrigem) {
   try {
     await sessao.definirTempos(120_000);
     const carregada = () => sessao.executar("return document.readyState === 'complete' && !!window.webkit;");
-    await ate(carregada, 20_000, "a página");
+    // The first document's start-up has read the vault and shown the login screen before the session is
+    // written: one still reading it would find the session and sync beside the reloaded document (a document
+    // navigated away from keeps running what its awaited calls resume).
+    await ate(() => sessao.executar("return !!document.querySelector('.entrar');"), 20_000, "a tela de entrada");
     const auth = await servico.controle("POST", "sessoes", { deviceId: "bench-app" });
     const { user, ...resto } = auth;
     await sessao.executarAssincrono(
