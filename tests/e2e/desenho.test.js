@@ -1,5 +1,6 @@
-// Drawing without a GPU (the test desktop has none and asks for software GL): the program's own process
-// loads no GL driver, and its web process still draws the page.
+// The program's processes. Drawing without a GPU (the test desktop has none and asks for software GL): the
+// program's own process loads no GL driver, and its web process still draws the page. The web process carries
+// the program's extension (which spaces its allocator's passes).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -39,4 +40,11 @@ test("the program's process loads no GL driver, and the web process draws the pa
   const png = Buffer.from(r.value, "base64");
   assert.equal(png.subarray(1, 4).toString(), "PNG");
   assert.ok(png.length > 20_000, `a picture of ${png.length} bytes is too plain for the page`);
+});
+
+test("the web process loads the program's extension", () => {
+  const web = processosDoDesktop("WebKitWebProces"); // the kernel keeps 15 characters of a name
+  assert.ok(web.length > 0, "a web process");
+  const comExtensao = web.filter((p) => fs.readFileSync(`/proc/${p}/maps`, "utf8").includes("/extensoes/libquorla_web.so"));
+  assert.equal(comExtensao.length, web.length, "a web process without the extension");
 });

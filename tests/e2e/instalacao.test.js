@@ -1,5 +1,6 @@
-// `cmake --install` puts the program in a desktop's application menu: the executable, a desktop entry that the
-// freedesktop validator accepts and whose StartupWMClass is the running window's WM_CLASS, and the icons.
+// `cmake --install` puts the program in a desktop's application menu: the executable and the extension of its
+// web process, a desktop entry that the freedesktop validator accepts and whose StartupWMClass is the running
+// window's WM_CLASS, and the icons.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -20,6 +21,7 @@ test("the installed desktop entry, icons and executable", { skip: !fs.existsSync
     const instalados = execFileSync("find", [".", "-type", "f"], { cwd: prefixo, encoding: "utf8" }).split("\n").filter(Boolean).sort();
     assert.deepEqual(instalados, [
       "./bin/quorla_desktop",
+      "./lib/quorla/extensoes/libquorla_web.so", // where the executable looks for it: ../lib/quorla/extensoes
       "./share/applications/app.quorla.desktop.desktop",
       "./share/icons/hicolor/128x128/apps/app.quorla.desktop.png",
       "./share/icons/hicolor/256x256/apps/app.quorla.desktop.png",

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "plataforma/gtk/aceleracao.h"
+#include "plataforma/linux/alocador.h"
 #include "plataforma/gtk/shell_gtk.h"
 #include "plataforma/shell.h"
 
@@ -33,6 +34,7 @@ Construtor& Construtor::comandos(Despachante d) {
 Resultado<std::unique_ptr<Executavel>> Construtor::construir(ContextoGerado contexto) {
   if (estado_ == nullptr) return falha("estado compartilhado não registrado");
   gtk::preparar_ambiente_de_desenho();  // GTK reads it as it starts
+  alocador::espacar_varredura();
   if (!gtk_init_check(nullptr, nullptr)) return falha("não foi possível abrir a tela (GTK)");
   auto shell = std::make_unique<Shell>(std::move(contexto), argumentos_, *estado_, std::move(preparar_),
                                        std::move(janela_), std::move(despachar_));

@@ -6,6 +6,8 @@
 #include "lib/eventos_janela.h"
 #include "plataforma/gtk/aceleracao.h"
 #include "plataforma/linux/ambiente_proprio.h"
+#include "plataforma/linux/extensoes.h"
+#include "plataforma/linux/reinicio.h"
 
 namespace quorla::plataforma {
 
@@ -232,6 +234,9 @@ WebKitWebContext* Shell::criar_contexto_web() {
   auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dados, nullptr));
   g_object_unref(dados);
   webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Without its folder the web process runs as it would, only with its allocator's default passes.
+  if (auto pasta = pasta_das_extensoes(executavel_instalado(), QUORLA_EXTENSOES_RELATIVAS))
+    webkit_web_context_set_web_extensions_directory(ctx, pasta->c_str());
 
   auto registrar = [&](const char* esquema, void (Shell::*servir)(WebKitURISchemeRequest*)) {
     struct Alvo {
