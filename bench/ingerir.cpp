@@ -8,6 +8,7 @@
 #include "apoio/app_de_teste.h"
 #include "apoio/despacho.h"
 #include "armazem_sintetico.h"
+#include "insercao_direta.h"
 #include "banco/comandos.h"
 #include "banco/json_leitura.h"
 #include "lib/despachante.h"
@@ -28,40 +29,6 @@ std::vector<Json> pagina(int64_t primeiro_id) {
     msgs.push_back(bench::mensagem_do_servico(id, "c" + std::to_string(i % 20), "u" + std::to_string(1 + i % 5)));
   }
   return msgs;
-}
-
-// The baseline: the normalised rows of the page, serialised beforehand, inserted in one immediate transaction.
-double inserir_direto(banco::Conexao& c, const std::vector<Json>& msgs) {
-  std::vector<Json> linhas;
-  std::vector<std::string> textos;
-  for (const auto& m : msgs) {
-    linhas.push_back(banco::normalizar_mensagem(m, nullptr));
-    textos.push_back(escrever_json(linhas.back()));
-  }
-  bench::Relogio r;
-  bench::exigir(c.executar_lote("BEGIN IMMEDIATE"), "BEGIN");
-  auto d = c.preparar(
-      "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
-      "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, NULL, NULL, 0, 0, ?11)");
-  for (size_t i = 0; i < linhas.size(); ++i) {
-    const Json& m = linhas[i];
-    d->ligar(1, m["key"].get<std::string>())
-        .ligar(2, m["id"].get<int64_t>())
-        .ligar(3, m["publicId"].get<std::string>())
-        .ligar(4, m["clientMessageId"].get<std::string>())
-        .ligar(5, m["conversationId"].get<std::string>())
-        .ligar(6, m["senderId"].get<std::string>())
-        .ligar(7, m["type"].get<std::string>())
-        .ligar(8, m["content"].get<std::string>())
-        .ligar(9, m["createdAt"].get<std::string>())
-        .ligar(10, m["updatedAt"].get<std::string>())
-        .ligar(11, textos[i]);
-    bench::exigir(d->executar(), "insert");
-    d->reiniciar();
-  }
-  bench::exigir(c.executar_lote("COMMIT"), "COMMIT");
-  return r.ms();
 }
 
 }  // namespace
@@ -88,7 +55,7 @@ int main(int argc, char** argv) {
     // Baseline rows use their own ids, then leave again.
     {
       auto c = estado.banco.travar();
-      base.push_back(inserir_direto(**c, pagina(proximo)));
+      base.push_back(bench::inserir_direto(**c, pagina(proximo)));
       bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo)), "DELETE");
     }
     auto msgs = pagina(proximo);

@@ -17,6 +17,7 @@
 #include "apoio/app_de_teste.h"
 #include "apoio/despacho.h"
 #include "armazem_sintetico.h"
+#include "insercao_direta.h"
 #include "banco/comandos.h"
 #include "lib/argumentos.h"
 #include "lib/despachante.h"
@@ -91,40 +92,6 @@ struct Loja {
   }
 };
 
-double inserir_direto(banco::Conexao& c, const std::vector<Json>& msgs) {
-  std::vector<Json> linhas;
-  std::vector<std::string> textos;
-  for (const auto& m : msgs) {
-    linhas.push_back(banco::normalizar_mensagem(m, nullptr));
-    textos.push_back(escrever_json(linhas.back()));
-  }
-  bench::Relogio r;
-  bench::exigir(c.executar_lote("BEGIN IMMEDIATE"), "BEGIN");
-  auto d = c.preparar(
-      "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
-      "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, NULL, NULL, 0, 0, ?11) "
-      "ON CONFLICT(key) DO UPDATE SET data = excluded.data");
-  for (size_t i = 0; i < linhas.size(); ++i) {
-    const Json& m = linhas[i];
-    d->ligar(1, m["key"].get<std::string>())
-        .ligar(2, m["id"].get<int64_t>())
-        .ligar(3, m["publicId"].get<std::string>())
-        .ligar(4, m["clientMessageId"].get<std::string>())
-        .ligar(5, m["conversationId"].get<std::string>())
-        .ligar(6, m["senderId"].get<std::string>())
-        .ligar(7, m["type"].get<std::string>())
-        .ligar(8, m["content"].get<std::string>())
-        .ligar(9, m["createdAt"].get<std::string>())
-        .ligar(10, m["updatedAt"].get<std::string>())
-        .ligar(11, textos[i]);
-    bench::exigir(d->executar(), "insert");
-    d->reiniciar();
-  }
-  bench::exigir(c.executar_lote("COMMIT"), "COMMIT");
-  return r.ms();
-}
-
 // The dispatcher's reading of ingerir's arguments: the object (its readers look for no repeated keys), then
 // the list of messages moved out of it.
 double ler_argumentos(const std::string& args) {
@@ -189,7 +156,7 @@ int main(int argc, char** argv) {
 
       {
         auto g = c.estado.banco.travar();
-        const double ms = inserir_direto(**g, msgs);
+        const double ms = bench::inserir_direto(**g, msgs);
         base.push_back(ms);
         soma_base += ms;
       }

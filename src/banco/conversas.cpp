@@ -133,9 +133,10 @@ Resultado<std::optional<LinhaDeConversa>> conversa_por_id(Conexao& c, std::strin
   return std::optional<LinhaDeConversa>(std::move(*l));
 }
 
-Json conversa_em_json(const LinhaDeConversa& l) {
-  auto v = ler_json(l.data);
-  Json o = v && v->is_object() ? std::move(*v) : Json::object();
+namespace {
+
+// The members whose columns win over the stored text, as a read gives them back.
+void por_colunas(Json& o, const LinhaDeConversa& l) {
   o["isPinned"] = l.is_pinned;
   o["isArchived"] = l.is_archived;
   o["isMuted"] = l.is_muted;
@@ -144,6 +145,14 @@ Json conversa_em_json(const LinhaDeConversa& l) {
   o["deliveredUpToId"] = marca(l.delivered_up_to_id);
   o["readUpToId"] = marca(l.read_up_to_id);
   o["leftAt"] = l.left_at ? Json(*l.left_at) : Json();
+}
+
+}  // namespace
+
+Json conversa_em_json(const LinhaDeConversa& l) {
+  auto v = ler_json(l.data);
+  Json o = v && v->is_object() ? std::move(*v) : Json::object();
+  por_colunas(o, l);
   return o;
 }
 
@@ -375,14 +384,7 @@ Feito ConversasDoLote::escrever(const Atual& a) {
   }
   Json o = a.documento;
   o["id"] = l.id;
-  o["isPinned"] = l.is_pinned;
-  o["isArchived"] = l.is_archived;
-  o["isMuted"] = l.is_muted;
-  o["unreadCount"] = l.unread_count;
-  o["lastReadMessageId"] = marca(l.last_read_message_id);
-  o["deliveredUpToId"] = marca(l.delivered_up_to_id);
-  o["readUpToId"] = marca(l.read_up_to_id);
-  o["leftAt"] = l.left_at ? Json(*l.left_at) : Json();
+  por_colunas(o, l);
   o["lastMessage"] = nullptr;
   o["updatedAt"] = a.atualizada.value_or("");
   return gravar_linha(c_, l, texto_de(o, "type").value_or("DIRECT"), texto_de(o, "title"), texto_de(o, "peerId"),

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "lib/json.h"
+#include "lib/trechos_json.h"
+#include "lib/utf8.h"
 
 namespace quorla::banco {
 
@@ -17,17 +19,6 @@ int comparar_chaves(std::string_view a, std::string_view b) {
     return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
   }
   return a.compare(b);
-}
-
-// The high bit of each of eight bytes (read little-endian) that is a quote, a backslash, a control character
-// or not ASCII, by the classic has-zero-byte and has-byte-below tests: a borrow may flag bytes above a real
-// one too, so only the lowest flag is sure, and no flag means none.
-static_assert(std::endian::native == std::endian::little, "the first byte of a run is the lowest of the word");
-uint64_t fins_de_trecho(uint64_t x) {
-  constexpr uint64_t uns = 0x0101010101010101ULL, altos = 0x8080808080808080ULL;
-  auto zeros = [](uint64_t v) { return (v - uns) & ~v & altos; };
-  const uint64_t controle = (x - 0x20 * uns) & ~x & altos;
-  return (x & altos) | controle | zeros(x ^ ('"' * uns)) | zeros(x ^ ('\\' * uns));
 }
 
 // A strict recursive-descent validator over one text; `p` advances past what it accepted. In canonical mode it
@@ -222,26 +213,11 @@ class Leitor {
     }
   }
 
-  // One multi-byte UTF-8 sequence, shortest form, no surrogates, at most U+10FFFF.
+  // One well-formed UTF-8 sequence of two bytes or more.
   bool utf8() {
-    auto b = [&](size_t i) { return static_cast<unsigned char>(t_[p_ + i]); };
-    unsigned char c = b(0);
-    size_t n;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else return false;
-    if (p_ + n > t_.size()) return false;
-    for (size_t i = 1; i < n; ++i) {
-      if ((b(i) & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b(i) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
+    const size_t n = utf8::sequencia_longa(t_, p_);
     p_ += n;
-    return true;
+    return n != 0;
   }
 
   std::string_view t_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/json_direto.h"
+#include "lib/utf8.h"
 
 namespace quorla {
 namespace {
@@ -162,7 +163,7 @@ class Escritor {
         continue;
       }
       if (c >= 0x80) {
-        const size_t n = sequencia_utf8(t, i);
+        const size_t n = utf8::sequencia_longa(t, i);
         if (n == 0) {  // the writer replaces what does not decode: left to it
           s_.resize(inicio);
           s_ += Json(t).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -189,27 +190,6 @@ class Escritor {
     s_ += '"';
   }
 
-  // The length of the well-formed UTF-8 sequence at `i` (shortest form, no surrogates, at most U+10FFFF),
-  // or 0.
-  static size_t sequencia_utf8(const std::string& t, size_t i) {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(t[i + k]); };
-    const unsigned char c = b(0);
-    size_t n;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else return 0;
-    if (i + n > t.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-      if ((b(k) & 0xC0) != 0x80) return 0;
-      cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return 0;
-    }
-    return n;
-  }
 
   std::string& s_;
 };
