@@ -74,13 +74,13 @@ class Leitor {
           continue;
         }
         if (e == 'u') {
-          auto u = hex4();
+          auto u = hex4(t_, p_);
           if (!u) return false;
           if (*u >= 0xDC00 && *u <= 0xDFFF) return false;  // a low surrogate alone
           if (*u >= 0xD800 && *u <= 0xDBFF) {                // must pair with a low one
             if (t_.substr(p_, 2) != "\\u") return false;
             p_ += 2;
-            auto baixo = hex4();
+            auto baixo = hex4(t_, p_);
             if (!baixo || *baixo < 0xDC00 || *baixo > 0xDFFF) return false;
           }
         } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
@@ -127,19 +127,6 @@ class Leitor {
     return true;
   }
 
-  std::optional<unsigned> hex4() {
-    if (p_ + 4 > t_.size()) return std::nullopt;
-    unsigned v = 0;
-    for (int i = 0; i < 4; ++i) {
-      char c = t_[p_++];
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-      else return std::nullopt;
-    }
-    return v;
-  }
 
   bool literal(std::string_view l) {
     if (t_.substr(p_, l.size()) != l) return false;

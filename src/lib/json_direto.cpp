@@ -151,46 +151,18 @@ class Leitor {
       case 'u': break;
       default: return false;
     }
-    auto u = hex4();
+    auto u = hex4(t_, p_);
     if (!u || (*u >= 0xDC00 && *u <= 0xDFFF)) return false;  // a low surrogate alone
     uint32_t cp = *u;
     if (cp >= 0xD800 && cp <= 0xDBFF) {  // must pair with a low one
       if (t_.substr(p_, 2) != "\\u") return false;
       p_ += 2;
-      auto baixo = hex4();
+      auto baixo = hex4(t_, p_);
       if (!baixo || *baixo < 0xDC00 || *baixo > 0xDFFF) return false;
       cp = 0x10000 + ((cp - 0xD800) << 10) + (*baixo - 0xDC00);
     }
-    if (cp < 0x80) {
-      s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      s += static_cast<char>(0xC0 | (cp >> 6));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      s += static_cast<char>(0xE0 | (cp >> 12));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (cp >> 18));
-      s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    utf8::codificar(cp, s);
     return true;
-  }
-
-  std::optional<uint32_t> hex4() {
-    if (p_ + 4 > t_.size()) return std::nullopt;
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = t_[p_++];
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
-      else return std::nullopt;
-    }
-    return v;
   }
 
   // One well-formed UTF-8 sequence of two bytes or more.

@@ -1,9 +1,12 @@
-// Scanning JSON texts eight bytes at a time: the plain runs of a string (no quote, backslash, control
-// character or non-ASCII byte) are crossed a word at a time.
+// Scanning JSON texts: the plain runs of a string (no quote, backslash, control character or non-ASCII byte)
+// are crossed eight bytes at a time, and the four hex digits of a \u escape are read in one place.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace quorla {
 
@@ -17,6 +20,21 @@ inline uint64_t fins_de_trecho(uint64_t x) {
   auto zeros = [](uint64_t v) { return (v - uns) & ~v & altos; };
   const uint64_t controle = (x - 0x20 * uns) & ~x & altos;
   return (x & altos) | controle | zeros(x ^ ('"' * uns)) | zeros(x ^ ('\\' * uns));
+}
+
+// The four hex digits at `p` (either case), moving `p` past what it read; nothing when they are not there.
+inline std::optional<uint32_t> hex4(std::string_view t, size_t& p) {
+  if (p + 4 > t.size()) return std::nullopt;
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = t[p++];
+    v <<= 4;
+    if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
+    else return std::nullopt;
+  }
+  return v;
 }
 
 }  // namespace quorla
