@@ -239,8 +239,11 @@ void ServidorHttp::atender(int fd) {
       while (agora > maximo && !maximo_em_andamento_.compare_exchange_weak(maximo, agora)) {
       }
       Resposta r = rota ? rota(p) : Resposta::texto(404, "não encontrado");
-      enviar(fd, p, r);
-      --em_andamento_;
+      bool contado = true;
+      enviar(fd, p, r, [&] {
+        if (std::exchange(contado, false)) --em_andamento_;
+      });
+      if (contado) --em_andamento_;
     }
   }
   std::lock_guard g(mutex_);
@@ -249,7 +252,10 @@ void ServidorHttp::atender(int fd) {
   ::close(fd);
 }
 
-void ServidorHttp::enviar(int fd, const Pedido& pedido, const Resposta& r) {
+// `fim` runs just before the answer's last byte is written (or once the answer is all written, when its length
+// is not known): from that byte on the client may start its next request, which must not overlap this one in
+// em_andamento.
+void ServidorHttp::enviar(int fd, const Pedido& pedido, const Resposta& r, const std::function<void()>& fim) {
   const std::string& corpo = r.corpo_compartilhado ? *r.corpo_compartilhado : r.corpo;
   std::optional<uint64_t> tamanho = r.gerar ? r.tamanho : std::optional<uint64_t>(corpo.size());
   std::string frase = r.frase.empty() ? std::string(http::frase_do_status(r.status)) : r.frase;
@@ -257,6 +263,7 @@ void ServidorHttp::enviar(int fd, const Pedido& pedido, const Resposta& r) {
   for (const auto& [nome, valor] : r.cabecalhos) cabeca += nome + ": " + valor + "\r\n";
   if (tamanho) cabeca += "Content-Length: " + std::to_string(*tamanho) + "\r\n";
   cabeca += "Connection: close\r\n\r\n";
+  if (pedido.metodo == "HEAD" || tamanho == 0u) fim();
   if (!enviar_tudo(fd, cabeca) || pedido.metodo == "HEAD") return;
 
   // Body bytes pass through here so that cutting and holding apply to every kind of body.
@@ -274,6 +281,7 @@ void ServidorHttp::enviar(int fd, const Pedido& pedido, const Resposta& r) {
         continue;
       }
       size_t n = size_t(std::min<uint64_t>(pedaco.size(), ate - enviados));
+      if (tamanho && enviados + n >= *tamanho) fim();
       if (!enviar_tudo(fd, pedaco.substr(0, n))) return false;
       enviados += n;
       pedaco.remove_prefix(n);

@@ -96,7 +96,7 @@ class ServidorHttp {
   std::vector<Pedido> pedidos() const;
   size_t total_de_pedidos() const;
 
-  // Requests whose answer has not been fully sent yet, and the most there were at once.
+  // Requests whose answer has not reached its last byte yet, and the most there were at once.
   int em_andamento() const { return em_andamento_.load(); }
   int maximo_em_andamento() const { return maximo_em_andamento_.load(); }
   // Waits until at least `n` answers are held open by segurar_apos; false on time-out.
@@ -107,7 +107,7 @@ class ServidorHttp {
  private:
   void aceitar();
   void atender(int fd);
-  void enviar(int fd, const Pedido& pedido, const Resposta& r);
+  void enviar(int fd, const Pedido& pedido, const Resposta& r, const std::function<void()>& fim);
   bool esperar_liberacao();
 
   int escuta_ = -1;
