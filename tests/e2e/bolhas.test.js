@@ -39,7 +39,11 @@ test("own bubbles colour their ticks by state in text, media-only and sticker bu
   const cores = await app.executarAssincrono(
     `const [casos, pronto] = arguments;
      window.quorlaTeste.bolhas.montar(casos);
-     requestAnimationFrame(() => setTimeout(() => {
+     // The cases draw on React's schedule: wait until every bubble's tick is there (or 10 s went by).
+     const ate = Date.now() + 10000;
+     const desenhados = () => casos.every((_, i) => document.querySelector('[data-caso="' + i + '"] .bolha .bolha-meta .tick'));
+     const quandoDesenhados = (f) => (desenhados() || Date.now() > ate ? f() : setTimeout(() => quandoDesenhados(f), 50));
+     quandoDesenhados(() => requestAnimationFrame(() => setTimeout(() => {
        const cor = (css) => { const p = document.createElement("span"); p.style.color = css; document.body.appendChild(p);
                               const c = getComputedStyle(p).color; p.remove(); return c; };
        pronto(casos.map((c, i) => {
@@ -47,7 +51,7 @@ test("own bubbles colour their ticks by state in text, media-only and sticker bu
          const tick = bolha && bolha.querySelector(".bolha-meta .tick");
          return { classe: bolha && bolha.className, cor: tick ? getComputedStyle(tick).color : null };
        }).map((r, i) => ({ ...r, esperada: cor(casos[i].esperada) })));
-     }, 50));`,
+     }, 50)));`,
     [casos.map((c) => ({ ...c, esperada: esperado[c.status] ?? semCor[c.forma] }))],
   );
   const resumo = (lista) => lista.map((c, i) => `${casos[i].forma} ${casos[i].status}: ${c}`);
