@@ -125,6 +125,7 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
       return req.socket.destroy(); // the client sees the connection drop without an answer
     } else if (regra?.acao === "falhar") {
       const status = regra.status ?? 500;
+      entrada.status = status;
       if (regra.corpo != null) {
         res.writeHead(status, { "Content-Type": regra.tipo ?? "text/plain" });
         return res.end(regra.corpo);

@@ -114,6 +114,13 @@ export function rotasDeControle(d, servico) {
     if (typeof c.corpo.evento !== "string") throw invalido("evento é obrigatório");
     d.emitirPara(c.corpo.usuario ?? EU, c.corpo.evento, c.corpo.dados ?? {});
   });
+  // The service closes the channel of these sessions, as it does on a restart or a deploy: the client is told
+  // "io server disconnect" and reconnects by itself.
+  r.add("POST /_controle/canal/derrubar", (c) => {
+    const alvo = sessaoAlvo(c.corpo);
+    for (const s of alvo) d.desconectarSessao(s.sessionId);
+    return { derrubadas: alvo.map((s) => s.sessionId) };
+  });
   r.add("POST /_controle/canal/recusar", (c) => {
     if (typeof c.corpo.mensagem !== "string") throw invalido("mensagem é obrigatória");
     d.config.recusasDoCanal.push({ mensagem: c.corpo.mensagem, vezes: c.corpo.vezes ?? 1 });
