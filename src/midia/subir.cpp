@@ -1,5 +1,7 @@
 // midia_subir: sends one cached file to a pre-signed upload address with exactly the method, headers and
-// body given (a pre-signed request fails its signature when anything is added).
+// body given (a pre-signed request fails its signature when anything is added). The page's outbox tells a
+// failure that no retry can mend (the file gone, a 4xx of the upload address) by these texts: keep them in step
+// with web/src/saida/erros.ts.
 #include "lib/arquivo_inteiro.h"
 #include "lib/http.h"
 #include "midia/comandos.h"

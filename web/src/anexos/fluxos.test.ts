@@ -107,6 +107,19 @@ describe("local copies and background downloads", () => {
     expect(nativoDeTeste.de("midia_baixar")).toHaveLength(1);
   });
 
+  test("the sender's own view-once file waiting in the outbox is kept by the page's look-up; a received one is deleted", async () => {
+    const noDisco = discoDeTeste(new Set(["local-uv", "uv-recebida"]));
+    nativoDeTeste.respostas.set("midia_apagar", ({ ids }: any) => (ids.forEach((id: string) => noDisco.delete(id)), null));
+    const pendente = { id: null, localStatus: "SENDING", senderId: "usr-demo", conversationId: "cnv-ana", viewOnce: true, attachments: [anexo("local-uv", "")] };
+    const recebida = { id: 9, senderId: "usr-ana", conversationId: "cnv-ana", viewOnce: true, attachments: [anexo("uv-recebida")] };
+    const r = await consultarLocais([pendente, recebida]);
+    await ate(() => !noDisco.has("uv-recebida"), 3000, "a recebida apagada");
+    expect(noDisco.has("local-uv")).toBe(true);
+    expect(r["local-uv"]?.arquivo).toContain("local-uv");
+    expect(r["uv-recebida"]).toEqual({ arquivo: null, miniatura: null });
+    expect(nativoDeTeste.de("midia_apagar")).toEqual([{ ids: ["uv-recebida"] }]);
+  });
+
   test("a failed download is ignored and leaves nothing in flight", async () => {
     nativoDeTeste.respostas.set("midia_baixar", falhaNativa("Falha na rede"));
     baixarNovos([{ id: 1, conversationId: "c1", attachments: [anexo("x")] }]);

@@ -93,14 +93,16 @@ function apagarUmaVez(ids: string[]): void {
   void nativo.midia.apagar(ids).catch(() => {});
 }
 
-// Answers the local copies; a view-once medium found in the cache is deleted and answered as absent.
+// Answers the local copies; a view-once medium found in the cache is deleted and answered as absent. A message
+// still in the outbox (no server id) is left alone: its files are what the upload reads, and the acknowledgement
+// removes them.
 export async function consultarLocais(mensagens: readonly Mensagem[]): Promise<Locais> {
   const anexos: Anexo[] = [];
   const deUmaVez = new Set<string>();
   for (const m of mensagens) {
     if (!Array.isArray(m.attachments)) continue;
     anexos.push(...m.attachments.filter((a: Anexo) => a?.id != null));
-    if (umaVez(m)) for (const id of idsDosAnexos(m)) deUmaVez.add(id);
+    if (umaVez(m) && m.id != null) for (const id of idsDosAnexos(m)) deUmaVez.add(id);
   }
   if (!anexos.length) return {};
   let resposta: Locais;

@@ -132,3 +132,31 @@ test("delayed runs keep the earlier deadline; a stopped sync schedules none; a c
   expect(await syncs()).toHaveLength(2);
   expect(nativoFalso.chamadas.filter(([n]) => n === "estado_gravar").map(([, a]) => a.valor)).toEqual(["c0", "c1", "c2"]);
 });
+
+test("a failed run is tried again after 1, 2, 5, 10 and then every 30 s; a run that succeeds resets the wait; a stop cancels it", async () => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  await regra({ acao: "falhar", caminho: "/v1/sync", status: 500, code: "INTERNAL", vezes: 6 });
+  await pagina({ cursor: "c1" });
+  await regra({ acao: "falhar", caminho: "/v1/sync", status: 503, code: "INTERNAL", vezes: 2 });
+  const chegarA = (n: number) => ate(async () => (await syncs()).length === n && !estadoGeral.get().sincronizando);
+  const depoisDe = async (espera: number, n: number) => {
+    await vi.advanceTimersByTimeAsync(espera - 1);
+    expect(await syncs()).toHaveLength(n - 1);
+    await vi.advanceTimersByTimeAsync(1);
+    await chegarA(n);
+  };
+  await sincronizar();
+  // Six failures in a row; the seventh try succeeds and schedules nothing more.
+  for (const [i, espera] of [1000, 2000, 5000, 10_000, 30_000, 30_000].entries()) await depoisDe(espera, i + 2);
+  expect(contaAberta().estado.get("cursor")).toBe("c1");
+  await vi.advanceTimersByTimeAsync(60_000);
+  expect(await syncs()).toHaveLength(7);
+
+  // The next failure waits 1 s again; a stop (sign-out) cancels the try after it.
+  await sincronizar();
+  await chegarA(8);
+  await depoisDe(1000, 9);
+  pararSincronia();
+  await vi.advanceTimersByTimeAsync(120_000);
+  expect(await syncs()).toHaveLength(9);
+}, 30_000);

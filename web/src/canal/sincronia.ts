@@ -1,7 +1,8 @@
 // `sincronia`: pages through the service's change log from the cursor kept in the store. Single-flight with a
 // re-run flag: requests during a run make it repeat once after the current pass. A run belongs to the session it
 // started under: once that session has ended its pages are dropped, its cursor is never written, and the next
-// session's first call starts a run of its own.
+// session's first call starts a run of its own. A run that fails is tried again on a back-off, so that what a
+// failed catch-up missed does not wait for the next message or window focus.
 import { estadoGeral } from "../estado/geral";
 import { nativo } from "../nativo";
 import { servico, type PaginaDeSync } from "../servico";
@@ -11,6 +12,8 @@ import { segurarEntregues } from "./recibos";
 
 const PAGINAS_POR_PASSADA = 200;
 const SEGUIMENTO_MS = 4000;
+// Waits before each new try after failed runs in a row; the last one repeats until a run succeeds.
+export const ESPERAS_APOS_FALHA_MS = [1000, 2000, 5000, 10_000, 30_000] as const;
 
 interface Corrida {
   geracao: number;
@@ -23,6 +26,8 @@ let emCurso: Corrida | null = null;
 let parado = false;
 let seguimento: ReturnType<typeof setTimeout> | null = null;
 let atrasado: ReturnType<typeof setTimeout> | null = null;
+let novaTentativa: ReturnType<typeof setTimeout> | null = null;
+let falhasSeguidas = 0;
 
 export function sincronizar(): Promise<void> {
   parado = false;
@@ -49,6 +54,11 @@ async function rodar(c: Corrida): Promise<void> {
       c.trouxe = false;
       await passarPaginas(c);
     } while (c.deNovo && vale(c));
+    if (vale(c)) {
+      falhasSeguidas = 0;
+      if (novaTentativa) clearTimeout(novaTentativa);
+      novaTentativa = null;
+    }
     if (c.trouxe && vale(c)) {
       if (seguimento) clearTimeout(seguimento);
       seguimento = setTimeout(() => {
@@ -57,7 +67,8 @@ async function rodar(c: Corrida): Promise<void> {
       }, SEGUIMENTO_MS);
     }
   } catch {
-    // ends quietly: a timer, a reconnect or the next event starts the next run
+    // ends quietly, without a message; the back-off tries again
+    if (vale(c)) tentarDeNovo();
   } finally {
     soltarEntregues();
     if (emCurso === c) {
@@ -127,6 +138,16 @@ async function aplicar(c: Corrida, p: Pagina): Promise<void> {
   if (removidas.length && sessaoVigente(c.geracao)) await marcarSaidas(removidas);
 }
 
+function tentarDeNovo(): void {
+  const espera = ESPERAS_APOS_FALHA_MS[Math.min(falhasSeguidas, ESPERAS_APOS_FALHA_MS.length - 1)];
+  falhasSeguidas++;
+  if (novaTentativa) clearTimeout(novaTentativa);
+  novaTentativa = setTimeout(() => {
+    novaTentativa = null;
+    void sincronizar();
+  }, espera);
+}
+
 // A run after a delay; an earlier pending deadline stands, even against a shorter one.
 export function sincronizarDepois(ms = 8000): void {
   if (parado || atrasado) return;
@@ -141,6 +162,9 @@ export function pararSincronia(): void {
   if (emCurso) emCurso.deNovo = false;
   if (seguimento) clearTimeout(seguimento);
   if (atrasado) clearTimeout(atrasado);
+  if (novaTentativa) clearTimeout(novaTentativa);
   seguimento = null;
   atrasado = null;
+  novaTentativa = null;
+  falhasSeguidas = 0;
 }

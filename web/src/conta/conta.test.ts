@@ -176,6 +176,27 @@ describe("start-up", () => {
     expect(nativoFalso.cofre.has("sessao")).toBe(true);
   });
 
+  // The outbox held these when the service refused the refresh: the notice says what the erased store took along.
+  test.each([
+    [[], "Sua sessão terminou. Entre de novo."],
+    [["PENDING"], "Sua sessão terminou. Entre de novo. 1 mensagem não enviada foi descartada."],
+    [["SENDING", "FAILED", "PENDING"], "Sua sessão terminou. Entre de novo. 3 mensagens não enviadas foram descartadas."],
+  ])("a refused refresh at start-up with unsent messages %j signs out with the notice %j", async (status, aviso) => {
+    await guardarSessao({ vidaSegundos: -10 });
+    comUsuarioGuardado({ id: "usr-demo", name: "Você Demo" });
+    const { mensagens } = nativoFalso.contas.get("usr-demo")!;
+    mensagens.set("usr-demo:recebida", { key: "usr-demo:recebida", id: 7, conversationId: "cnv-ana", localStatus: null });
+    status.forEach((localStatus, i) => {
+      const key = `usr-demo:local-${i}`;
+      mensagens.set(key, { key, id: null, conversationId: "cnv-ana", localStatus, createdAt: `2026-12-01T10:00:0${i}.000Z` });
+    });
+    await regra({ acao: "falhar", caminho: "/v1/auth/refresh", status: 401, code: "UNAUTHENTICATED", vezes: null });
+    await iniciarPagina();
+    await ate(() => estadoGeral.get().fase === "login" && nativoFalso.cofre.size === 0, 10_000, "a saída");
+    expect(estadoGeral.get().avisoSaida).toBe(aviso);
+    expect(nativoFalso.contas.has("usr-demo")).toBe(false);
+  });
+
   test("a session revoked meanwhile signs out at start-up with its notice", async () => {
     await guardarSessao({ vidaSegundos: -10 });
     comUsuarioGuardado({ id: "usr-demo", name: "Você Demo" });

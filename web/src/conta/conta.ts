@@ -17,6 +17,11 @@ import { apagarChave, esperarHistorico, guardarChave, importarPendentes } from "
 
 export const TEXTO_RECUSADA = "Sua sessão neste computador terminou. Leia o QR Code de novo para entrar.";
 
+// The sentence added to a sign-out's notice when the erased store still held messages that never left.
+export function textoDasDescartadas(n: number): string {
+  return n === 1 ? "1 mensagem não enviada foi descartada." : `${n} mensagens não enviadas foram descartadas.`;
+}
+
 let removerAoConectar: (() => void) | null = null;
 
 // Every connect, the first included: catch up, then the outbox and presence; pending receipts; the open
@@ -58,7 +63,8 @@ export async function concluirPareamento(auth: Autenticacao): Promise<void> {
 let saindo: Promise<void> | null = null;
 
 // Signs this computer out: stops everything, deletes the store, the history key and the session, badge 0. A
-// second call while one runs joins it: the store is erased once and the first notice stands.
+// notice also counts the unsent messages erased with the store. A second call while one runs joins it: the store
+// is erased once and the first notice stands.
 export function encerrarSessao(aviso: string | null = null, avisarServico = false): Promise<void> {
   saindo ??= sair(aviso, avisarServico).finally(() => {
     saindo = null;
@@ -84,6 +90,9 @@ async function sair(aviso: string | null, avisarServico: boolean): Promise<void>
   zerarRecibos();
   limparAnexosLocais();
   if (sessao) {
+    // What the user wrote and the service never got goes with the store: the notice says so.
+    const naoEnviadas = await nativo.banco.pendentes().then((l) => l.length, () => 0);
+    if (aviso && naoEnviadas > 0) aviso = `${aviso} ${textoDasDescartadas(naoEnviadas)}`;
     try {
       await nativo.banco.apagar(sessao.userId);
     } catch {

@@ -207,14 +207,26 @@ test("after losing the connection during the second upload the next run uploads 
   expect(guardadas()[0].localStatus).toBeNull();
 });
 
-test("a file gone from the cache is a transient failure with the command's text", async () => {
+// How the upload fails, and whether the message waits for the retry timer or fails at once and lets the text
+// behind it go.
+test.each([
+  ["the file gone from the cache", "FAILED", "apagar"],
+  ["the upload address refusing the file", "FAILED", { acao: "falhar", status: 413 }],
+  ["a server error of the upload address", "PENDING", { acao: "falhar", status: 503 }],
+  ["a rate limit of the upload address", "PENDING", { acao: "falhar", status: 429 }],
+  ["the connection cut", "PENDING", { acao: "cortar" }],
+] as const)("an upload failing with %s leaves the message %s", async (_caso, status, falha) => {
   const [a] = await preparar([{ nome: "x.txt", tipo: "" }]);
-  nativoMem.midias.delete(a.localId);
+  if (falha === "apagar") nativoMem.midias.delete(a.localId);
+  else await regra({ ...falha, caminho: "/envio/*", metodo: "PUT", vezes: null });
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
   await enviarAnexos("cnv-ana", "DOCUMENT", [a], "");
+  await enviarTexto("cnv-ana", "atrás do arquivo");
   await terminar();
-  expect(guardadas()[0].localStatus).toBe("PENDING");
-  expect(estadoDaFila().agendada).toBe(true);
+  const [arquivo, atras] = guardadas();
+  expect(arquivo.localStatus).toBe(status);
+  expect(estadoDaFila().agendada).toBe(status === "PENDING");
+  expect(atras.localStatus).toBe(status === "PENDING" ? "PENDING" : null);
 });
 
 test("a view-once medium goes without caption and leaves no local copy", async () => {

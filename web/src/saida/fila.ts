@@ -7,7 +7,7 @@ import { ApiError, ehApiError } from "../servico/erros";
 import { estadoGeral, marcarMudanca, meuId } from "../estado/geral";
 import { canalConectado, emitirComResposta } from "../canal/tempoReal";
 import { ingestao } from "../canal/ingestao";
-import { esperaDoModoLento, falhaDefinitiva } from "./erros";
+import { codigoDaFalhaDoArquivo, esperaDoModoLento, falhaDefinitiva } from "./erros";
 import { anexoPendente, cargaDeEnvio, montarMensagemLocal } from "./mensagemLocal";
 import type { ArquivoPreparado, Botao, ConteudoLocal, Envio, Figurinha, OpcoesDeEnvio, TipoDoAnexo } from "./tipos";
 
@@ -186,10 +186,12 @@ export async function despacharMensagem(m: Mensagem): Promise<{ resposta: { mess
   return { resposta, mensagem };
 }
 
+// A native failure becomes a network failure (tried again), unless it says that the file can never go: then an
+// error of status 0, which `falhaDefinitiva` counts as permanent.
 function comoErroDeEnvio(e: unknown): ApiError {
   if (ehApiError(e)) return e;
   const texto = typeof e === "string" ? e : e instanceof Error ? e.message : "";
-  return new ApiError("NETWORK", texto || "Falha ao enviar o arquivo", 0);
+  return new ApiError(codigoDaFalhaDoArquivo(texto) ?? "NETWORK", texto || "Falha ao enviar o arquivo", 0);
 }
 
 // Uploads the files not uploaded yet, one at a time, storing the progress after each; answers the message with

@@ -129,6 +129,10 @@ function tratar(comando: string, a: any): unknown {
       return contaAberta().conversas.get(a.id) ?? null;
     case "ingerir":
       return ingerir(a);
+    case "pendentes": // the outbox: local messages without a server id, oldest first
+      return [...contaAberta().mensagens.values()]
+        .filter((m) => m.id == null && m.localStatus)
+        .sort((x, y) => String(x.createdAt).localeCompare(String(y.createdAt)));
     case "total_nao_lidas":
       return [...contaAberta().conversas.values()].reduce((t, c) => t + (c.unreadCount ?? 0), 0);
     case "marcar_saida":
