@@ -69,8 +69,10 @@ set(CPACK_PACKAGE_CONTACT "${MANTENEDOR}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MANTENEDOR}")
 # CPack puts the summary on the description's first line.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cliente de mensagens: as conversas do celular no computador")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${DESCRICAO}. Pareie o computador uma vez lendo o código QR com o celular; daí em diante as conversas chegam aqui, com notificações, ícone na bandeja e anexos, e continuam guardadas neste computador.")
+# Lines of at most 80 columns, as Debian's tools show them.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${DESCRICAO}. Pareie o computador uma vez lendo o código QR com o celular;
+daí em diante as conversas chegam aqui, com notificações, ícone na bandeja
+e anexos, e continuam guardadas neste computador.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://quorla.app/)
