@@ -31,6 +31,7 @@ install(CODE "
   configure_file(\"${ENTRADA_MODELO}\" \"\${_entrada}\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\" TYPE FILE
        FILES \"\${_entrada}\")
+  file(REMOVE_RECURSE \"${CMAKE_BINARY_DIR}/instalacao/\${_destino}\")
 ")
 
 foreach(par "32x32.png;32x32" "tema/48x48.png;48x48" "128x128.png;128x128" "128x128@2x.png;256x256")
