@@ -135,7 +135,7 @@ bool confere(std::string_view assinatura, std::string_view mensagem, const std::
                                      reinterpret_cast<const unsigned char*>(publica.data())) == 0;
 }
 
-// The key and the signature, read, of the same key, with the trusted comment verified.
+// A key and a signature made with it, its trusted comment verified.
 struct Verificada {
   ChaveLida chave;
   AssinaturaLida assinatura;
