@@ -4,6 +4,7 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(DBUSMENU REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)  # update bundles
 
 pkg_check_modules(WEBKIT_EXTENSAO REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 
@@ -13,7 +14,7 @@ list(FILTER PLATAFORMA_FONTES EXCLUDE REGEX ".*/src/plataforma/extensao_web/.*")
 add_library(quorla_plataforma STATIC ${PLATAFORMA_FONTES})
 target_include_directories(quorla_plataforma PUBLIC src)
 target_link_libraries(quorla_plataforma PUBLIC quorla_nucleo PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SECRET
-                      PkgConfig::DBUSMENU PkgConfig::BROTLI)
+                      PkgConfig::DBUSMENU PkgConfig::BROTLI PkgConfig::ARCHIVE)
 if(QUORLA_TESTES)
   target_compile_definitions(quorla_plataforma PUBLIC QUORLA_TESTES=1)
 endif()
@@ -54,24 +55,5 @@ add_executable(quorla_desktop src/lib/main.cpp src/lib/inicio.cpp ${CONTEXTO_CPP
 target_link_libraries(quorla_desktop PRIVATE quorla_plataforma)
 add_dependencies(quorla_desktop quorla_web)
 
-# `cmake --install`: the executable, the extension of its web process, its desktop entry (named by the
-# application identifier, which is also the window's WM_CLASS instance; GTK names the class after the
-# executable, with a capital first letter) and the icons in the hicolor theme.
-file(READ ${CMAKE_SOURCE_DIR}/config/quorla.json CONFIGURACAO_JSON)
-string(JSON PRODUTO GET "${CONFIGURACAO_JSON}" produto)
-string(JSON IDENTIFICADOR GET "${CONFIGURACAO_JSON}" identificador)
-string(JSON DESCRICAO GET "${CONFIGURACAO_JSON}" pacote descricao)
-string(SUBSTRING quorla_desktop 0 1 PRIMEIRA)
-string(SUBSTRING quorla_desktop 1 -1 RESTO)
-string(TOUPPER ${PRIMEIRA} PRIMEIRA)
-set(CLASSE_DA_JANELA ${PRIMEIRA}${RESTO})
-configure_file(config/quorla.desktop.in ${CMAKE_BINARY_DIR}/${IDENTIFICADOR}.desktop @ONLY)
-install(TARGETS quorla_desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS quorla_web LIBRARY DESTINATION ${PASTA_DAS_EXTENSOES})
-install(FILES ${CMAKE_BINARY_DIR}/${IDENTIFICADOR}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(par "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
-  list(GET par 0 arquivo)
-  list(GET par 1 tamanho)
-  install(FILES config/icons/${arquivo} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${tamanho}/apps
-          RENAME ${IDENTIFICADOR}.png)
-endforeach()
+# What `cmake --install` and the Debian package put where.
+include(cmake/instalacao.cmake)

@@ -207,7 +207,13 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
         "<p>Versão 2026-10-04.2 (serviço local de testes).</p>");
     }
     if (caminho === "/atualizacoes/latest.json" && req.method === "GET") {
-      return responderJson(res, 200, { version: "0.0.0", notes: "", pub_date: "2026-12-01T12:00:00Z", platforms: {} });
+      return responderJson(res, 200, d.atualizacao?.manifesto ??
+        { version: "0.0.0", notes: "", pub_date: "2026-12-01T12:00:00Z", platforms: {} });
+    }
+    if (caminho === "/atualizacoes/pacote" && req.method === "GET" && d.atualizacao?.pacote) {
+      const bytes = d.atualizacao.pacote;
+      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": bytes.length });
+      return res.end(bytes);
     }
     responderErro(res, new ErroDoServico(404, "NOT_FOUND", "Caminho desconhecido"));
   }

@@ -137,6 +137,16 @@ export function rotasDeControle(d, servico) {
     return { id: t.id, downloadUrl: t.downloadUrl, bytes: pacote.length };
   });
 
+  // ---- the update on offer ----
+  // {manifesto, pacote (base64)}: latest.json answers the manifest, /atualizacoes/pacote the bundle's bytes.
+  r.add("POST /_controle/atualizacao", (c) => {
+    const { manifesto, pacote } = c.corpo;
+    if (!manifesto || typeof manifesto !== "object") throw invalido("Falta `manifesto`");
+    if (pacote != null && typeof pacote !== "string") throw invalido("`pacote` deve ser base64");
+    d.atualizacao = { manifesto, pacote: pacote == null ? null : Buffer.from(pacote, "base64") };
+    return { url: d.config.origem() + "/atualizacoes/pacote" };
+  });
+
   // ---- holding and failing requests ----
   r.add("POST /_controle/regras", (c) => servico.novaRegra(c.corpo));
   r.add("DELETE /_controle/regras", () => servico.liberarRegras());

@@ -49,6 +49,7 @@ export class Dados {
     this.transferencias = new Map();
     this.pastas = structuredClone(pastasDaSemente);
     this.privacidade = new Map();
+    this.atualizacao = null; // {manifesto, pacote: Buffer}: the update on offer, set through the control API
     this.traducoesHoje = 0;
     this.registro = []; // the change log: {seq, tipo: "c"|"m"|"r", id, usuarios}
     this.seq = 0;

@@ -232,3 +232,16 @@ test("a backlog from the control API waits for the sync, which brings all of it 
   assert.deepEqual((await pedir("POST", "/_controle/acumulo", { corpo: { conversas: 0, mensagens: 1 } })).status, 400);
 });
 
+
+test("the update on offer: latest.json answers the manifest set through the control API and the bundle its bytes", async () => {
+  assert.equal((await pedir("GET", "/atualizacoes/latest.json")).json.version, "0.0.0");
+  assert.equal((await fetch(s.origem + "/atualizacoes/pacote")).status, 404);
+  const bytes = randomBytes(70000);
+  const manifesto = { version: "9.0.0", notes: "", pub_date: "2026-12-17T00:00:00Z", platforms: { "linux-x86_64": { url: "u", signature: "s" } } };
+  const { json } = await pedir("POST", "/_controle/atualizacao", { corpo: { manifesto, pacote: bytes.toString("base64") } });
+  assert.equal(json.url, s.origem + "/atualizacoes/pacote");
+  assert.deepEqual((await pedir("GET", "/atualizacoes/latest.json")).json, manifesto);
+  assert.deepEqual(Buffer.from(await (await fetch(json.url)).arrayBuffer()), bytes);
+  await pedir("POST", "/_controle/reiniciar");
+  assert.equal((await pedir("GET", "/atualizacoes/latest.json")).json.version, "0.0.0");
+});

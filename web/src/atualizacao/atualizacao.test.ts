@@ -24,6 +24,14 @@ describe("checking", () => {
     expect(avisos.get().lista[1].acao?.rotulo).toBe("Atualizar");
   });
 
+  test("an install owned by the package manager is told to update there, with no action to download", async () => {
+    shellDeTeste.respostas.set("atualizador.verificar", () => ({ ...v("2.0.0"), peloGerenciador: true }));
+    await procurarAtualizacao(false);
+    expect(textos()).toEqual([["info", "Quorla 2.0.0 está disponível. Atualize pelo gerenciador de pacotes do sistema."]]);
+    expect(avisos.get().lista[0].acao).toBeUndefined();
+    expect(shellDeTeste.de("atualizador.baixar_e_instalar")).toHaveLength(0);
+  });
+
   test.each([
     ["nothing new, manual", () => null, false, [["ok", "Você já está na versão mais nova."]]],
     ["nothing new, automatic", () => null, true, []],

@@ -1,5 +1,6 @@
 // `atualizacao`: automatic and manual update checks, and the download, install and restart through the shell's
-// updater (which installs only bundles signed by the configured key).
+// updater (which installs only bundles signed by the configured key). An install owned by the system's
+// package manager is told to update there, with nothing to click.
 import { avisar } from "../estado/avisos";
 import { shell, type Atualizacao } from "../shell";
 
@@ -34,6 +35,10 @@ export async function procurarAtualizacao(automatica = true): Promise<Atualizaca
   }
   if (!automatica || achada.versao !== versaoAnunciada) {
     versaoAnunciada = achada.versao;
+    if (achada.peloGerenciador) {
+      avisar("info", `Quorla ${achada.versao} está disponível. Atualize pelo gerenciador de pacotes do sistema.`, 20000);
+      return achada;
+    }
     avisar("info", `Quorla ${achada.versao} está disponível.`, 20000, {
       rotulo: "Atualizar",
       fazer: () => void instalarAtualizacao(achada!),

@@ -20,6 +20,9 @@ export interface Atualizacao {
   versao: string;
   notas: string | null;
   data: string | null;
+  // The install belongs to the system's package manager (the program cannot write its folder): it is not
+  // downloaded here.
+  peloGerenciador?: boolean;
 }
 
 export const shell = {
