@@ -36,11 +36,20 @@ const DICA_DA_CONEXAO: Record<Conexao, string> = {
 // A lost connection, and its return, are said aloud: the chip alone changes colour where nobody may be looking.
 function useAnuncioDaConexao(conexao: Conexao) {
   const antes = useRef(conexao);
+  const perdida = useRef(false);
   useEffect(() => {
     const era = antes.current;
     antes.current = conexao;
-    if (conexao === "desconectado" && era !== "desconectado") anunciar(DICA_DA_CONEXAO.desconectado);
-    else if (conexao === "conectado" && era === "desconectado") anunciar(DICA_DA_CONEXAO.conectado);
+    // A lost channel is retried at once ("conectando") and may never be reported as down: losing "conectado"
+    // is what counts, and the return is said only after a loss was.
+    if (era === "conectado" && conexao !== "conectado") {
+      perdida.current = true;
+      anunciar(DICA_DA_CONEXAO[conexao]);
+    } else if (conexao === "desconectado" && era !== "desconectado") anunciar(DICA_DA_CONEXAO.desconectado);
+    else if (conexao === "conectado" && perdida.current) {
+      perdida.current = false;
+      anunciar(DICA_DA_CONEXAO.conectado);
+    }
   }, [conexao]);
 }
 
