@@ -15,7 +15,14 @@ import { ate } from "./lib/esperar.js";
 let servico, ambiente, app, orca;
 before(async () => {
   servico = await iniciarServicoLocal();
-  ambiente = await iniciarAmbiente({ acessibilidade: true, gerenciador: true, servico });
+  // WebKit's web process asserts on some text ranges that Orca asks of the page's accessible objects (an end
+  // before the start); the fault is in that library's text interface, which only a screen reader calls.
+  ambiente = await iniciarAmbiente({
+    acessibilidade: true,
+    gerenciador: true,
+    servico,
+    tolerar: [/WebKitWebProcess.*g_utf8_substring: assertion 'end_pos >= start_pos/],
+  });
   orca = await iniciarOrca(ambiente);
   app = await abrirApp({ ambiente });
 });
@@ -93,7 +100,9 @@ test("opening, reading, replying, reacting, an arrival, a toast and a lost servi
   await teclarAte(["Tab"], async () => (await nomeDoFoco()) === "Reagir", 8, "o botão Reagir");
   desde = orca.marca();
   await app.teclar("Enter");
-  await ate(() => focoEm(".reacao-opcao"), 10_000, "o foco na primeira reação");
+  await ate(() => focoEm(".reacao-opcao"), 10_000, "o foco na primeira reação").catch(async (e) => {
+    throw new Error(`${e.message}: ${await js("return document.activeElement?.outerHTML.slice(0, 300) + ' | ' + (document.querySelector('.bolha-acoes.aberta')?.outerHTML.slice(0, 400) ?? 'sem seletor aberto');")}`);
+  });
   const emoji = await js("return document.activeElement.textContent;");
   await orca.esperarFala(emoji, { desde, nome: "a primeira reação" });
   desde = orca.marca();

@@ -1,11 +1,11 @@
-// The Orca screen reader on the test's private desktop (orca.py), speaking through speech-dispatcher and
+// The Orca screen reader on the test's private desktop (rodar_orca.py), speaking through speech-dispatcher and
 // espeak-ng into a null audio device. What it says is read back from its debug log, one phrase per
 // "SPEECH OUTPUT" line, so that a test asserts on what a blind user hears.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
-const roteiro = path.join(path.dirname(new URL(import.meta.url).pathname), "orca.py");
+const roteiro = path.join(path.dirname(new URL(import.meta.url).pathname), "rodar_orca.py");
 const FALA = /SPEECH OUTPUT: '(.*)'(?:\s*\{.*\}|\s+voice=\S+.*)?\s*$/;
 
 // Speech-dispatcher reads its user configuration from the test's home: espeak-ng, audio to libao's null

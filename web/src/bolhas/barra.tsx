@@ -23,7 +23,12 @@ export function BarraDeAcoes({ botoes, rapidas, maisEmojis, traduzindo, agir, re
   // after a choice back to the message row, so that it never falls to the page.
   const doTeclado = useRef(false);
   useEffect(() => {
-    if (seletor !== "fechado" && doTeclado.current) barra.current?.querySelector<HTMLElement>("button")?.focus();
+    if (seletor === "fechado" || !doTeclado.current) return;
+    const focar = () => barra.current?.querySelector<HTMLElement>("button")?.focus();
+    focar();
+    // The bar is shown by the row's style, which the browser may not have applied yet in this frame.
+    const quadro = barra.current?.contains(document.activeElement) ? 0 : requestAnimationFrame(focar);
+    return () => cancelAnimationFrame(quadro);
   }, [seletor]);
   const abrir = (qual: Seletor) => {
     doTeclado.current = !!barra.current?.contains(document.activeElement);
@@ -91,7 +96,8 @@ export function BarraDeAcoes({ botoes, rapidas, maisEmojis, traduzindo, agir, re
   return (
     <div
       ref={barra}
-      className="bolha-acoes vidro"
+      // An open picker keeps the bar shown: the button that opened it, and the focus on it, are gone.
+      className={seletor === "fechado" ? "bolha-acoes vidro" : "bolha-acoes vidro aberta"}
       onMouseLeave={() => {
         if (!barra.current?.contains(document.activeElement)) setSeletor("fechado");
       }}
