@@ -6,6 +6,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import type { Conversa } from "../../nativo";
 import { Bolha, type PropsDaBolha } from "../../bolhas/bolha";
+import { Compositor } from "../../compositor";
 import { itemVizinho, Topo } from "./topo";
 import { permissoes } from "./logica";
 
@@ -120,5 +121,34 @@ describe("message row", () => {
     act(() => focado().click());
     expect(aoReagir).toHaveBeenCalledWith(expect.objectContaining({ key: "k1" }), emoji);
     expect(focado()).toBe(linha);
+  });
+});
+
+describe("composer popups", () => {
+  test.each([
+    ["Figurinhas", ".figurinhas-painel"],
+    ["Opções de envio", ".opcoes-envio"],
+  ])("%s opens its panel right after the button in Tab order", (titulo, painel) => {
+    act(() =>
+      raiz.render(
+        <Compositor conversa="cnv-1" resposta={null} editando={null} eu="eu" cancelar={() => {}} enviar={() => {}}
+          lentoAte={null} anexar={() => {}} rascunho="oi" figurinha={() => {}} nomeDaConversa="Família" />,
+      ),
+    );
+    const botao = caixa.querySelector<HTMLButtonElement>(`button[title="${titulo}"]`)!;
+    act(() => botao.click());
+    expect(botao.getAttribute("aria-expanded")).toBe("true");
+    expect(botao.nextElementSibling?.matches(painel)).toBe(true);
+  });
+
+  test("the text area is described by the conversation's name", () => {
+    act(() =>
+      raiz.render(
+        <Compositor conversa="cnv-1" resposta={null} editando={null} eu="eu" cancelar={() => {}} enviar={() => {}}
+          lentoAte={null} rascunho={null} nomeDaConversa="Família" />,
+      ),
+    );
+    const area = caixa.querySelector("textarea")!;
+    expect(document.getElementById(area.getAttribute("aria-describedby")!)?.textContent).toBe("Família");
   });
 });
