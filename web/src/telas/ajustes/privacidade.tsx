@@ -64,7 +64,7 @@ export function BlocoDePrivacidade() {
   );
 }
 
-function ExcecoesDePrivacidade({ campo, lado, inicial, fechar }: {
+export function ExcecoesDePrivacidade({ campo, lado, inicial, fechar }: {
   campo: CampoDePrivacidade;
   lado: Lado;
   inicial: Usuario[];
