@@ -213,8 +213,20 @@ void Shell::criar_janela() {
     r(Json(nullptr));
   });
 
-  gtk_container_add(GTK_CONTAINER(janela_), GTK_WIDGET(visao_));
+  registrar_operacao("janela", "anunciar", [this](const Json& args, RespostaDoShell r) {
+    auto texto = args.is_object() ? args.find("texto") : args.end();
+    if (!args.is_object() || texto == args.end() || !texto->is_string()) return r(falha("texto ausente"));
+    anunciador_->anunciar(texto->get<std::string>());
+    r(Json(nullptr));
+  });
+
+  // The web view sits in an overlay that also holds the announcements' invisible labels.
+  GtkWidget* sobreposicao = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(sobreposicao), GTK_WIDGET(visao_));
+  gtk_container_add(GTK_CONTAINER(janela_), sobreposicao);
+  anunciador_ = std::make_unique<Anunciador>(GTK_OVERLAY(sobreposicao));
   gtk_widget_show(GTK_WIDGET(visao_));  // the window itself stays hidden until the setup hook shows it
+  gtk_widget_show(sobreposicao);
 
 #ifdef QUORLA_DESENVOLVIMENTO
   webkit_web_view_load_uri(visao_, contexto_.url_de_desenvolvimento.c_str());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lib/json.h"
+#include "plataforma/gtk/anunciador.h"
 #include "plataforma/linux/posse_glib.h"
 #include "plataforma/linux/bandeja.h"
 #include "plataforma/linux/cofre_secreto.h"
@@ -120,6 +121,7 @@ class Shell final : public Aplicativo, public Executavel {
   posse::Objeto<GtkApplication> app_;
   GtkWindow* janela_ = nullptr;        // owned by GTK (the application keeps it)
   WebKitWebView* visao_ = nullptr;     // owned by the window
+  std::unique_ptr<Anunciador> anunciador_;  // over the web view, in the window
 };
 
 }  // namespace quorla::plataforma

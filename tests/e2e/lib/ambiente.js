@@ -57,7 +57,9 @@ export function portaLivre() {
 // service (from iniciarServicoLocal) the applications talk to; a fresh one of its own when omitted.
 // `acessibilidade`: the toolkits publish their accessible trees on the session's own accessibility bus, as under
 // a screen reader.
-export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false } = {}) {
+// `tolerar`: patterns of GLib warnings that do not fail the test (only for faults of a library the test drives
+// from outside, never for the program's own).
+export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false, tolerar = [] } = {}) {
   const servicoProprio = !servico;
   servico = servico || (await iniciarServicoLocal());
   const temporaria = !casa;
@@ -164,7 +166,9 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
       fs.rmSync(runtime, { recursive: true, force: true });
       if (temporaria) fs.rmSync(casa, { recursive: true, force: true });
       // A web process still starting while the desktop is taken down cannot reach the display: not the program's fault.
-      const avisos = saidaDeErros.match(AVISO_DO_GLIB)?.filter((l) => !l.includes("cannot open display"));
+      const avisos = saidaDeErros
+        .match(AVISO_DO_GLIB)
+        ?.filter((l) => !l.includes("cannot open display") && !tolerar.some((t) => t.test(l)));
       if (avisos?.length) throw new Error("o programa escreveu avisos do GLib:\n" + avisos.join("\n"));
     },
   };

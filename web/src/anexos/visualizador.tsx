@@ -5,6 +5,7 @@ import { createPortal } from "react-dom";
 import { Avatar, Girando, Icone, useFocoDoDialogo } from "../componentes";
 import { teclaComando } from "../formatos";
 import { regiaoDeArraste } from "../shell";
+import { anunciar } from "../estado/anunciar";
 import { TextoRico } from "../bolhas/textoRico";
 import { enderecoLocal, type Locais } from "./endereco";
 import { copiarComAviso, salvarMidia } from "./salvar";
@@ -29,6 +30,16 @@ const semPan = { x: 0, y: 0 };
 export function Visualizador({ itens, indice: inicial, locais, eu, fechar, irPara }: PropsDoVisualizador) {
   const [indice, setIndice] = useState(inicial);
   const [zoom, setZoom] = useState(1);
+  // A change of the zoom is said once it settles (a wheel turn makes many), by keys, buttons or wheel alike.
+  const zoomDito = useRef(zoom);
+  useEffect(() => {
+    if (zoomDito.current === zoom) return;
+    const t = setTimeout(() => {
+      zoomDito.current = zoom;
+      anunciar(porcentagemDoZoom(zoom));
+    }, 250);
+    return () => clearTimeout(t);
+  }, [zoom]);
   const [pan, setPan] = useState(semPan);
   const [carregado, setCarregado] = useState(false);
   const [falhou, setFalhou] = useState(false);

@@ -1,6 +1,6 @@
 // `bolha`: one stored message in the conversation view. It draws and reports the user's actions; the view decides
 // permissions and grouping and carries the actions out.
-import { memo } from "react";
+import { memo, useState, type FocusEvent } from "react";
 import { Icone, MarcasDeEntrega } from "../componentes";
 import { horaCurta, nomeDaMensagem, previaDaMensagem, textoDoEvento, type EstadoDeEntrega } from "../formatos";
 import { useGeral } from "../estado/geral";
@@ -58,6 +58,20 @@ export interface PropsDaBolha {
   aoBotao?: ((m: Mensagem, botao: BotaoDeNegocio) => void) | null;
   // The one row that Tab reaches in the list; arrow keys move between rows (the list handles them).
   focavel?: boolean;
+}
+
+// While the row itself has the focus its content stays out of the accessible tree: the row's name already
+// says sender, text, time and state, and a screen reader that finds children under a focused list item does
+// not speak it. Once the focus goes into a control of the row, the content is there again.
+function useConteudoDaLinha() {
+  const [dentro, setDentro] = useState(false);
+  return {
+    oculto: dentro ? undefined : (true as const),
+    aoFocar: (e: FocusEvent<HTMLElement>) => setDentro(e.target !== e.currentTarget),
+    aoSair: (e: FocusEvent<HTMLElement>) => {
+      if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setDentro(false);
+    },
+  };
 }
 
 function LinhaDoSistema({ mensagem, eu }: { mensagem: Mensagem; eu: string }) {
@@ -148,6 +162,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
   const ligada = useTraducao((e) => e.ligada === true);
   const aberta = useTraducao((e) => !!e.abertas[chave]);
   const traduzindo = useTraducao((e) => !!e.traduzindo[chave]);
+  const conteudo = useConteudoDaLinha();
 
   if (m.type === "SYSTEM") return <LinhaDoSistema mensagem={m} eu={p.eu} />;
 
@@ -200,6 +215,8 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
       data-chave={chave}
       role="listitem"
       tabIndex={p.focavel ? 0 : -1}
+      onFocus={conteudo.aoFocar}
+      onBlur={conteudo.aoSair}
       aria-label={nomeDaMensagem({
         minha: d.minha,
         remetente: m.senderName,
@@ -209,7 +226,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
         editada: !!m.editedAt && !d.apagada,
       })}
     >
-      <div className={classesDaBolha(m, d)}>
+      <div className={classesDaBolha(m, d)} aria-hidden={conteudo.oculto}>
         {nome && (
           <div className="bolha-nome" style={{ color: nome.cor }}>
             {nome.nome}
@@ -285,7 +302,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
         )}
       </div>
       {negocio && (
-        <div className="botoes-negocio">
+        <div className="botoes-negocio" aria-hidden={conteudo.oculto}>
           {negocio.botoes.map((b) => (
             <button key={b.id} type="button" disabled={negocio.desligados} onClick={() => p.aoBotao?.(m, b)}>
               <Icone nome="responder" tamanho={13} /> {b.title}
@@ -294,7 +311,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
         </div>
       )}
       {m.localStatus === "FAILED" && (
-        <div className="falha-acoes">
+        <div className="falha-acoes" aria-hidden={conteudo.oculto}>
           <span>Não foi enviada.</span>
           <button type="button" onClick={() => p.aoAgir("tentar", m)}>
             Tentar de novo
@@ -305,7 +322,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
         </div>
       )}
       {reacoes.length > 0 && (
-        <div className="reacoes">
+        <div className="reacoes" aria-hidden={conteudo.oculto}>
           {reacoes.map((r, i) => (
             <button key={i} type="button" className={r.minha ? "reacao minha" : "reacao"} onClick={() => p.aoReagir(m, r.emoji)}>
               {r.rotulo}

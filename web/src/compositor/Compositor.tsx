@@ -1,8 +1,9 @@
 // `compositor`: the composer at the bottom of the conversation view. It holds the text and its draft, tells the
 // others that the user is typing, offers emojis, stickers and the send options, shows the reply or edit context
 // and the slow-mode countdown, and hands the trimmed text (with options) to the conversation view.
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Icone } from "../componentes";
+import { anunciar } from "../estado/anunciar";
 import { corDoNome, prazoPorExtenso, previaDaMensagem } from "../formatos";
 import type { Mensagem } from "../nativo";
 import type { Figurinha, OpcoesDeEnvio } from "../saida/tipos";
@@ -25,6 +26,8 @@ export interface PropsDoCompositor {
   anexar?: (() => void) | null;
   rascunho: string | null; // the conversation's `draft.text` as stored
   figurinha?: ((f: Figurinha) => void) | null;
+  // The conversation's name, which a screen reader says with the text area: it tells where the text goes.
+  nomeDaConversa?: string;
 }
 
 const ALTURA_MAXIMA = 190;
@@ -39,6 +42,7 @@ export function Compositor(p: PropsDoCompositor) {
   const [agora, setAgora] = useState(() => Date.now());
   const cursor = useRef<number | null>(null);
   const editandoAntes = useRef<Mensagem | null>(null);
+  const idDaDescricao = useId();
 
   // Opening the composer on a conversation, and closing it.
   useEffect(() => {
@@ -48,8 +52,10 @@ export function Compositor(p: PropsDoCompositor) {
   }, [p.conversa]); // the server draft counts only when the conversation opens
 
   useEffect(() => {
-    if (p.resposta) area.current?.focus();
-  }, [p.resposta]);
+    if (!p.resposta) return;
+    area.current?.focus();
+    anunciar(tituloDoContexto(null, p.resposta, p.eu));
+  }, [p.resposta]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // Starting an edit shows the message's text; ending it puts back what was typed before.
   useEffect(() => {
@@ -151,30 +157,6 @@ export function Compositor(p: PropsDoCompositor) {
         </div>
       )}
 
-      {popup === "figurinhas" && p.figurinha && (
-        <PainelDeFigurinhas
-          fechar={() => setPopup(null)}
-          escolher={(f) => {
-            setPopup(null);
-            usarFigurinha(f);
-            p.figurinha?.(f);
-          }}
-        />
-      )}
-      {popup === "opcoes" && (
-        <div className="opcoes-envio vidro" onMouseLeave={() => setPopup(null)}>
-          <button type="button" onClick={() => mandar({ silent: true })}>
-            <Icone nome="mudo" tamanho={17} /> Enviar sem som
-          </button>
-          <div className="opcoes-envio-titulo">Enviar com prazo (some para todos depois de)</div>
-          {prazosDeEnvio.map((s) => (
-            <button type="button" key={s} onClick={() => mandar({ expiresInSeconds: s })}>
-              <Icone nome="relogio" tamanho={17} /> {prazoPorExtenso(s)}
-            </button>
-          ))}
-        </div>
-      )}
-
       <div className="compositor-linha">
         {p.anexar && !editando && (
           <button type="button" className="botao-icone" title="Mandar foto, vídeo ou documento" disabled={lento} onClick={p.anexar}>
@@ -206,11 +188,23 @@ export function Compositor(p: PropsDoCompositor) {
             type="button"
             className={`botao-icone${popup === "figurinhas" ? " ligado" : ""}`}
             title="Figurinhas"
+            aria-expanded={popup === "figurinhas"}
             disabled={lento}
             onClick={() => alternar("figurinhas")}
           >
             <Icone nome="figurinha" />
           </button>
+        )}
+        {/* Each popup right after its trigger, so that Tab goes from the button into it. */}
+        {popup === "figurinhas" && p.figurinha && (
+          <PainelDeFigurinhas
+            fechar={() => setPopup(null)}
+            escolher={(f) => {
+              setPopup(null);
+              usarFigurinha(f);
+              p.figurinha?.(f);
+            }}
+          />
         )}
         <textarea
           ref={area}
@@ -221,18 +215,38 @@ export function Compositor(p: PropsDoCompositor) {
           placeholder={editando ? "Edite a mensagem" : "Escreva uma mensagem"}
           onChange={(e) => digitar(e.target.value)}
           onKeyDown={teclas}
+          aria-describedby={p.nomeDaConversa ? idDaDescricao : undefined}
         />
+        {p.nomeDaConversa && (
+          <span id={idDaDescricao} className="so-leitor">
+            {p.nomeDaConversa}
+          </span>
+        )}
         {excesso && <span className="contagem">{contagem(texto)}</span>}
         {!editando && (
           <button
             type="button"
             className={`botao-icone${popup === "opcoes" ? " ligado" : ""}`}
             title="Opções de envio"
+            aria-expanded={popup === "opcoes"}
             disabled={vazio || excesso || lento}
             onClick={() => alternar("opcoes")}
           >
             <Icone nome="relogio" />
           </button>
+        )}
+        {popup === "opcoes" && (
+          <div className="opcoes-envio vidro" onMouseLeave={() => setPopup(null)}>
+            <button type="button" onClick={() => mandar({ silent: true })}>
+              <Icone nome="mudo" tamanho={17} /> Enviar sem som
+            </button>
+            <div className="opcoes-envio-titulo">Enviar com prazo (some para todos depois de)</div>
+            {prazosDeEnvio.map((s) => (
+              <button type="button" key={s} onClick={() => mandar({ expiresInSeconds: s })}>
+                <Icone nome="relogio" tamanho={17} /> {prazoPorExtenso(s)}
+              </button>
+            ))}
+          </div>
         )}
         {lento ? (
           <span className="modo-lento" title="Modo lento ligado neste grupo">

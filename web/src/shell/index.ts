@@ -1,5 +1,5 @@
 // The shell functions the page may call (granted to window "main"): dialogs, notifications, the URL opener,
-// the updater, process restart, the application version and window dragging. Each call is one script
+// the updater, process restart, the application version, window dragging and spoken announcements. Each call is one script
 // message {"plugin", "op", "args"} to the handler "quorla_shell", answered with a JSON value or rejected
 // with a text.
 
@@ -64,6 +64,8 @@ export const shell = {
   janela: {
     iniciarArraste: () => chamar<null>("janela", "iniciar_arraste"),
     alternarMaximizar: () => chamar<null>("janela", "alternar_maximizar"),
+    // Has the screen reader speak a text without moving its focus.
+    anunciar: (texto: string) => chamar<null>("janela", "anunciar", { texto }),
   },
 };
 

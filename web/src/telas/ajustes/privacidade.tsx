@@ -64,7 +64,7 @@ export function BlocoDePrivacidade() {
   );
 }
 
-function ExcecoesDePrivacidade({ campo, lado, inicial, fechar }: {
+export function ExcecoesDePrivacidade({ campo, lado, inicial, fechar }: {
   campo: CampoDePrivacidade;
   lado: Lado;
   inicial: Usuario[];
@@ -110,6 +110,8 @@ function ExcecoesDePrivacidade({ campo, lado, inicial, fechar }: {
           <button key={u.id} type="button" className="excecoes-pessoa" onClick={() => {
             setLista((l) => incluirNaLista(l, u));
             digitar("");
+            // The chosen offer leaves the list: the search goes on from the field.
+            campoDeBusca.current?.focus();
           }}>
             <Avatar nome={u.name} url={u.avatarUrl} tamanho={36} />
             <span className="excecoes-nome"><strong>{u.name}</strong>{u.username ? <span>@{u.username}</span> : null}</span>
@@ -120,8 +122,14 @@ function ExcecoesDePrivacidade({ campo, lado, inicial, fechar }: {
           <div key={u.id} className="excecoes-pessoa">
             <Avatar nome={u.name} url={u.avatarUrl} tamanho={36} />
             <span className="excecoes-nome"><strong>{u.name}</strong>{u.username ? <span>@{u.username}</span> : null}</span>
-            <button type="button" className="botao-icone" title="Tirar" aria-label="Tirar"
-              onClick={() => setLista((l) => tirarDaLista(l, u.id))}>
+            <button type="button" className="botao-icone" title="Tirar" aria-label={`Tirar ${u.name ?? ""}`.trim()}
+              onClick={(e) => {
+                // The row goes with its button: the focus moves to the next row's button, else to the search.
+                const linha = e.currentTarget.closest(".excecoes-pessoa");
+                const vizinha = (linha?.nextElementSibling ?? linha?.previousElementSibling)?.querySelector<HTMLElement>("button");
+                setLista((l) => tirarDaLista(l, u.id));
+                (vizinha ?? campoDeBusca.current)?.focus();
+              }}>
               <Icone nome="fechar" tamanho={16} />
             </button>
           </div>

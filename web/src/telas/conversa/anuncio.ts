@@ -1,9 +1,11 @@
 // The polite announcement of a message that someone else sends while the conversation is open. The messages
 // already there when it opens (its first load) are not announced; in a conversation that opened empty, a first
-// message counts when it was written after the opening.
+// message counts when it was written after the opening. The text goes both to the view's live region and to the
+// shell's announcement.
 import { useEffect, useRef, useState } from "react";
 import { horaCurta, nomeDaMensagem, previaDaMensagem } from "../../formatos";
 import type { Mensagem } from "../../nativo";
+import { anunciar } from "../../estado/anunciar";
 
 export interface Anuncio {
   vez: number;
@@ -34,6 +36,7 @@ export function useAnuncioDeChegada(mensagens: readonly Mensagem[], eu: string):
     if (!m || (primeira && !(Date.parse(String(m.createdAt)) >= abertaEm.current))) return;
     const texto = nomeDaMensagem({ minha: false, remetente: m.senderName, texto: previaDaMensagem(m, eu), hora: horaCurta(m.createdAt) });
     setAnuncio((a) => ({ vez: (a?.vez ?? 0) + 1, texto }));
+    anunciar(texto);
   }, [mensagens, eu]);
   return anuncio;
 }

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } fro
 import { Girando, Icone } from "../../componentes";
 import { estadoGeral, useGeral } from "../../estado/geral";
 import { avisar } from "../../estado/avisos";
+import { anunciar } from "../../estado/anunciar";
 import { limites } from "../../estado/limites";
 import { nativo, type Conversa as RegistroDaConversa, type Mensagem, type MidiaLocal } from "../../nativo";
 import { servico, textoDoErro } from "../../servico";
@@ -294,6 +295,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     grudarNoFim.current = true;
     try {
       await enviarTexto(id, texto, tirarResposta(), opcoes);
+      anunciar("Mensagem enviada");
     } catch (e) {
       avisar("erro", textoDoErro(e));
     }
@@ -412,6 +414,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
           anexar={() => void previa.lista.anexar()}
           rascunho={typeof c.draft?.text === "string" ? c.draft.text : null}
           figurinha={p.podeFigurinha ? (f) => void enviarUmaFigurinha(f) : null}
+          nomeDaConversa={c.title || "Conversa"}
         />
       )}
 

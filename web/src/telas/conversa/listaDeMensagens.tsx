@@ -264,6 +264,19 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     });
   });
 
+  // Only the rows near the viewport are drawn: each says its place among all the loaded rows, so that a screen
+  // reader counts the whole conversation. Written here rather than passed to the rows, which would then be drawn
+  // again whenever older rows came in above them.
+  useLayoutEffect(() => {
+    rolagem.current?.querySelectorAll<HTMLElement>(".grupo-da-linha[data-index]").forEach((g) => {
+      const item = g.querySelector<HTMLElement>(':scope > [role="listitem"]');
+      const i = Number(g.dataset.index);
+      if (!item || !(i < linhas.length)) return;
+      item.setAttribute("aria-posinset", String(i + 1));
+      item.setAttribute("aria-setsize", String(linhas.length));
+    });
+  });
+
   const locaisDe = useLocaisPorMensagem(ctx.locais);
   const cabeca = <Cabeca inicioAlcancado={inicioAlcancado} carregando={carregando} />;
   const agora = Date.now();
@@ -284,7 +297,7 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
           <span className="vidro">{diaFixo}</span>
         </div>
       )}
-      <div className="mensagens-janela" style={{ height: janela.getTotalSize() }} role="list">
+      <div className="mensagens-janela" style={{ height: janela.getTotalSize() }} role="list" aria-label="Mensagens">
         {linhas.length === 0 && (
           <div className="grupo-da-linha" style={{ top: TOPO }}>
             {cabeca}

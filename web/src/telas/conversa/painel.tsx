@@ -148,7 +148,13 @@ export function Painel({ conversa: c, fechar }: PropsDoPainel) {
           {CHAVES.map((k) => {
             const [rotulo, icone] = c[k.campo] ? k.ligado : k.desligado;
             return (
-              <button key={k.campo} type="button" disabled={ocupado} onClick={() => void alternar(k)}>
+              <button
+                key={k.campo}
+                type="button"
+                // Not disabled while the change goes out: a disabled button drops the keyboard focus to the page.
+                aria-disabled={ocupado || undefined}
+                onClick={() => !ocupado && void alternar(k)}
+              >
                 <Icone nome={icone} tamanho={18} />
                 <span>{rotulo}</span>
               </button>

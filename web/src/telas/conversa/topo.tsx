@@ -1,6 +1,6 @@
 // `conversa-topo`: the conversation header (avatar, title, live subtitle, info and options buttons) and the options
 // menu `menu-conversa` with its expiry and slow-mode pages.
-import { useState } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Avatar, Icone } from "../../componentes";
 import { teclaComando } from "../../formatos";
 import { useGeral } from "../../estado/geral";
@@ -21,6 +21,19 @@ import {
 
 type Pagina = "principal" | "temporarias" | "lento" | null;
 
+const ITENS = '[role^="menuitem"]';
+
+// The menu's items in page order, and the one an arrow key leads to (wrapping at the ends).
+export function itemVizinho(itens: readonly HTMLElement[], atual: Element | null, tecla: string): HTMLElement | null {
+  if (!itens.length) return null;
+  const i = itens.findIndex((x) => x === atual);
+  if (tecla === "Home") return itens[0];
+  if (tecla === "End") return itens[itens.length - 1];
+  if (tecla === "ArrowDown") return itens[i < 0 ? 0 : (i + 1) % itens.length];
+  if (tecla === "ArrowUp") return itens[i < 0 ? itens.length - 1 : (i - 1 + itens.length) % itens.length];
+  return null;
+}
+
 export interface PropsDoTopo {
   conversa: Conversa;
   p: Permissoes;
@@ -33,12 +46,44 @@ export function Topo({ conversa: c, p, eu, painelAberto, alternarPainel }: Props
   const digitando = useGeral((e) => e.digitando[c.id]);
   const presenca = useGeral((e) => (c.type === "DIRECT" && c.peerId ? e.presenca[c.peerId] : undefined));
   const [pagina, setPagina] = useState<Pagina>(null);
+  const gatilho = useRef<HTMLButtonElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
+  // Each page of the menu takes the focus on its first item, so that the item just chosen, gone with its
+  // page, does not leave the focus on nothing.
+  useEffect(() => {
+    if (pagina) menu.current?.querySelector<HTMLElement>(ITENS)?.focus();
+  }, [pagina]);
+  const fecharMenu = (devolverFoco: boolean) => {
+    setPagina(null);
+    if (devolverFoco) gatilho.current?.focus();
+  };
+  // Esc closes the menu (not the conversation) and the arrows move in it; ↓ on the button opens it.
+  const teclarNoMenu = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (e.key === "Escape" && pagina) {
+      e.preventDefault();
+      e.stopPropagation();
+      fecharMenu(true);
+      return;
+    }
+    if (!["ArrowDown", "ArrowUp", "Home", "End"].includes(e.key)) return;
+    if (!pagina) {
+      if (e.target !== gatilho.current || (e.key !== "ArrowDown" && e.key !== "ArrowUp")) return;
+      e.preventDefault();
+      setPagina("principal");
+      return;
+    }
+    const itens = Array.from(menu.current?.querySelectorAll<HTMLElement>(ITENS) ?? []);
+    const proximo = itemVizinho(itens, document.activeElement, e.key);
+    if (!proximo) return;
+    e.preventDefault();
+    proximo.focus();
+  };
   const sub = subtitulo(c, { digitando, presenca, eu });
   const comMenu = !c.leftAt && (p.podeMudarPrazo || p.podeMudarLento);
   const dicaDoPainel = `Dados da conversa (${teclaComando}I)`;
 
   const escolher = async (tipo: "temporarias" | "lento", valor: number | null) => {
-    setPagina(null);
+    fecharMenu(true);
     try {
       const r = await servico.conversas.opcoes(
         c.id,
@@ -81,18 +126,31 @@ export function Topo({ conversa: c, p, eu, painelAberto, alternarPainel }: Props
           <Icone nome="info" />
         </button>
         {comMenu && (
-          <div className="menu-ancora">
+          <div className="menu-ancora" onKeyDown={teclarNoMenu}>
             <button
+              ref={gatilho}
               type="button"
               className={pagina ? "botao-icone ligado" : "botao-icone"}
               title="Mais opções"
               aria-label="Mais opções"
+              aria-haspopup="menu"
+              aria-expanded={!!pagina}
               onClick={() => setPagina((x) => (x ? null : "principal"))}
             >
               <Icone nome="mais" />
             </button>
             {pagina && (
-              <div className="menu-conversa vidro" role="menu" onMouseLeave={() => setPagina(null)}>
+              <div
+                ref={menu}
+                className="menu-conversa vidro"
+                role="menu"
+                aria-label="Mais opções"
+                onMouseLeave={() => setPagina(null)}
+                onBlur={(e) => {
+                  const para = e.relatedTarget as Node | null;
+                  if (para && !e.currentTarget.parentElement?.contains(para)) setPagina(null);
+                }}
+              >
                 {pagina === "principal" && (
                   <>
                     {p.podeMudarPrazo && (

@@ -36,8 +36,20 @@ export function Medidor({ loja }: { loja: StoreApi<EstadoDoPareamento> }) {
   const restante = useStore(loja, (e) => fracaoDesenhada(e, repousa));
   const cheios = Math.floor(restante * PEDACOS);
   const resto = restante * PEDACOS - cheios;
+  // The seconds left for a screen reader, in whole seconds so that its value changes once a second at most.
+  const vida = useStore(loja, (e) => e.resposta?.expiresIn);
+  const segundos = typeof vida === "number" && vida > 0 ? Math.max(0, Math.ceil(restante * vida)) : null;
   return (
-    <svg className="entrar-medidor" viewBox="0 0 100 100" aria-hidden="true">
+    <svg
+      className="entrar-medidor"
+      viewBox="0 0 100 100"
+      role="progressbar"
+      aria-label="Validade do QR Code"
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={Math.round(restante * 100)}
+      aria-valuetext={segundos === null ? undefined : segundos === 1 ? "1 segundo" : `${segundos} segundos`}
+    >
       <defs>
         {/* In the ring's own coordinates, as the whole circle's bounding box would give it. */}
         <linearGradient id="entrar-medidor-cor" gradientUnits="userSpaceOnUse" x1="3" y1="3" x2="97" y2="97">

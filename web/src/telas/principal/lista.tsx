@@ -8,6 +8,7 @@ import { useGeralQuandoVisivel } from "../../estado/visivel";
 import { teclaComando } from "../../formatos";
 import { nativo, type Conversa } from "../../nativo";
 import { servico } from "../../servico";
+import { anunciar } from "../../estado/anunciar";
 import { regiaoDeArraste } from "../../shell";
 import { LinhaDaConversa } from "./linha";
 import {
@@ -32,15 +33,40 @@ const DICA_DA_CONEXAO: Record<Conexao, string> = {
   desconectado: "Sem conexão",
 };
 
+// A lost connection, and its return, are said aloud: the chip alone changes colour where nobody may be looking.
+function useAnuncioDaConexao(conexao: Conexao) {
+  const antes = useRef(conexao);
+  const perdida = useRef(false);
+  useEffect(() => {
+    const era = antes.current;
+    antes.current = conexao;
+    // A lost channel is retried at once ("conectando") and may never be reported as down: losing "conectado"
+    // is what counts, and the return is said only after a loss was.
+    if (era === "conectado" && conexao !== "conectado") {
+      perdida.current = true;
+      anunciar(DICA_DA_CONEXAO[conexao]);
+    } else if (conexao === "desconectado" && era !== "desconectado") anunciar(DICA_DA_CONEXAO.desconectado);
+    else if (conexao === "conectado" && perdida.current) {
+      perdida.current = false;
+      anunciar(DICA_DA_CONEXAO.conectado);
+    }
+  }, [conexao]);
+}
+
 function ChipDeConexao() {
   const conexao = useGeral((e) => e.conexao);
+  useAnuncioDaConexao(conexao);
   const sincronizando = useGeralQuandoVisivel((e) => e.sincronizando);
   const rotulo =
     conexao === "conectando" ? "Conectando" : conexao === "desconectado" ? "Offline" : sincronizando ? "Atualizando" : null;
   return (
-    <span className={`chip-conexao ${conexao}`} title={DICA_DA_CONEXAO[conexao]}>
-      <span className="chip-ponto" />
-      {rotulo && <span className="chip-rotulo">{rotulo}</span>}
+    <span className={`chip-conexao ${conexao}`} title={DICA_DA_CONEXAO[conexao]} role="status" aria-label={DICA_DA_CONEXAO[conexao]}>
+      <span className="chip-ponto" aria-hidden="true" />
+      {rotulo && (
+        <span className="chip-rotulo" aria-hidden="true">
+          {rotulo}
+        </span>
+      )}
     </span>
   );
 }

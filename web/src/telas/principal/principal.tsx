@@ -79,6 +79,13 @@ export function Principal() {
   const abrirNova = useCallback(() => setNovaAberta(true), []);
   const alternarArquivadas = useCallback(() => setArquivadas((a) => !a), []);
   const alternarPainel = useCallback(() => setPainel((p) => !p), []);
+  // Closing the info panel from inside it gives the focus to the header button that opens it again.
+  const fecharPainel = useCallback(() => {
+    const dentro = !!document.activeElement?.closest(".painel");
+    setPainel(false);
+    if (dentro)
+      requestAnimationFrame(() => document.querySelector<HTMLElement>(".conversa-topo button[aria-pressed]")?.focus());
+  }, []);
   const trazerHistorico = useCallback(() => {
     pedirHistorico().catch((erro) => avisar("erro", textoDoErro(erro)));
   }, []);
@@ -118,7 +125,7 @@ export function Principal() {
           break;
         }
         case "fecharPainel":
-          setPainel(false);
+          fecharPainel();
           break;
         case "fecharConversa": {
           // The focus goes to the closed conversation's row once the view has gone.
@@ -164,7 +171,7 @@ export function Principal() {
       </main>
       {painelVisivel && (
         <aside className="coluna-painel">
-          <Painel conversa={atual!} fechar={() => setPainel(false)} />
+          <Painel conversa={atual!} fechar={fecharPainel} />
         </aside>
       )}
       {novaAberta && <NovaConversa fechar={() => setNovaAberta(false)} abrir={abrir} focoAoFechar={ondeContinua} />}
