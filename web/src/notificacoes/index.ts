@@ -122,6 +122,8 @@ export async function notificarNovas(novas: readonly Mensagem[]): Promise<void> 
     if (restantes.some((m) => !m.silent)) tocarAviso();
     return;
   }
+  // New messages wait unseen: the task bar marks the window, whatever the notification switch says.
+  void shell.notificacao.pedirAtencao().catch(() => {});
   if (!notificacoesLigadas() || !(await permissaoDeNotificar())) return;
 
   const grupos = new Map<string, Mensagem[]>();
@@ -132,8 +134,19 @@ export async function notificarNovas(novas: readonly Mensagem[]): Promise<void> 
   for (const [id, grupo] of grupos) {
     const conversa = await nativo.banco.conversa(id).catch(() => null);
     const { titulo, corpo } = notificacaoDoGrupo(conversa, grupo, meuId());
-    await shell.notificacao.notificar(titulo, corpo).catch(() => {});
+    await shell.notificacao.notificar(titulo, corpo, id).catch(() => {});
   }
+}
+
+// A click on a system notification: the shell has shown the window and names the conversation to open.
+export const EVENTO_ABRIR_CONVERSA = "quorla:abrir-conversa";
+export function aoClicarNotificacao(abrir: (conversa: string) => void, alvo: EventTarget = window): () => void {
+  const ouvir = (e: Event) => {
+    const id = (e as CustomEvent).detail;
+    if (typeof id === "string" && id) abrir(id);
+  };
+  alvo.addEventListener(EVENTO_ABRIR_CONVERSA, ouvir);
+  return () => alvo.removeEventListener(EVENTO_ABRIR_CONVERSA, ouvir);
 }
 
 // Tests only: forgets the permission answer and the audio context.
