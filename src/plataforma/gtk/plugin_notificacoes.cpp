@@ -1,6 +1,5 @@
 // Desktop notifications for the page, sent to the desktop's notification server (no permission is needed on
-// the Linux desktop, so it is always granted). A click on one shows the window and opens its conversation;
-// `pedir_atencao` marks the window urgent while new messages wait unseen (the shell clears it on focus).
+// the Linux desktop, so it is always granted). A click on one shows the window and opens its conversation.
 #include "plataforma/gtk/shell_gtk.h"
 #include "plataforma/linux/notificacoes.h"
 
@@ -50,10 +49,6 @@ Plugin notificacoes() {
                 if (!f) return r(f.falha());
                 r(Json(nullptr));
               });
-            });
-            s.registrar_operacao("notificacao", "pedir_atencao", [&s](const Json&, RespostaDoShell r) {
-              s.pedir_atencao();
-              r(Json(nullptr));
             });
             return feito();
           }};

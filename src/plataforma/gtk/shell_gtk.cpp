@@ -404,10 +404,6 @@ void Shell::minimizar_janela_principal() {
   gtk_widget_show(GTK_WIDGET(janela_));
 }
 
-void Shell::pedir_atencao() {
-  if (janela_ != nullptr && !gtk_window_is_active(janela_)) gtk_window_set_urgency_hint(janela_, TRUE);
-}
-
 void Shell::avisar_a_pagina(const std::string& evento, const Json& detalhe) {
   if (visao_ == nullptr || !pagina_local()) return;
   const std::string script = "window.dispatchEvent(new CustomEvent(" + Json(evento).dump() + ", {detail: " +
@@ -434,6 +430,13 @@ Feito Shell::definir_bandeja_visivel(bool visivel) {
 bool Shell::bandeja_aparece() { return bandeja_ && bandeja_->aparece(); }
 
 void Shell::definir_selo(int64_t total) {
+  // Unread messages that arrived while the window is not in front wait unseen: the window asks for the user's
+  // attention (the task bar marks it) until it gets the focus or nothing is left unread.
+  if (janela_ != nullptr) {
+    if (total <= 0) gtk_window_set_urgency_hint(janela_, FALSE);
+    else if (total > ultimo_total_ && !gtk_window_is_active(janela_)) gtk_window_set_urgency_hint(janela_, TRUE);
+  }
+  ultimo_total_ = total;
   selo_.definir(total);
   if (bandeja_) bandeja_->definir_dica(texto_da_dica(total));
 }

@@ -75,8 +75,6 @@ class Shell final : public Aplicativo, public Executavel {
   Servicos& servicos() { return servicos_; }
   // Keeps an object alive as long as the shell (plugins' listeners and services).
   void guardar(std::shared_ptr<void> objeto) { posses_.push_back(std::move(objeto)); }
-  // Marks window "main" urgent (the task bar flashes it) unless it has the focus; cleared when it gets it.
-  void pedir_atencao();
   // Fires a DOM event `evento` on the page's window with `detalhe` as its detail.
   void avisar_a_pagina(const std::string& evento, const Json& detalhe);
   GtkWindow* janela() const { return janela_; }
@@ -119,6 +117,7 @@ class Shell final : public Aplicativo, public Executavel {
     double x = 0, y = 0;
     guint32 tempo = 0;
   } ultimo_clique_;  // the last button press on the page, for window drags
+  int64_t ultimo_total_ = 0;  // the unread total of the last badge
   bool com_o_sistema_ = false;
   bool automacao_ = false;
   std::string origem_do_servico_;  // test builds: the service origin handed to the page

@@ -122,8 +122,6 @@ export async function notificarNovas(novas: readonly Mensagem[]): Promise<void> 
     if (restantes.some((m) => !m.silent)) tocarAviso();
     return;
   }
-  // New messages wait unseen: the task bar marks the window, whatever the notification switch says.
-  void shell.notificacao.pedirAtencao().catch(() => {});
   if (!notificacoesLigadas() || !(await permissaoDeNotificar())) return;
 
   const grupos = new Map<string, Mensagem[]>();

@@ -71,7 +71,6 @@ beforeEach(() => {
   nativoDeTeste.respostas.set("conversa", ({ id }: any) => ({ "cnv-familia": grupo, "cnv-ana": direta })[id as string] ?? null);
   shellDeTeste.respostas.set("notificacao.permissao_concedida", () => true);
   shellDeTeste.respostas.set("notificacao.notificar", () => null);
-  shellDeTeste.respostas.set("notificacao.pedir_atencao", () => null);
 });
 
 const notificadas = () => shellDeTeste.de("notificacao.notificar").map((a) => [a.titulo, a.corpo]);
@@ -87,17 +86,9 @@ describe("in the background", () => {
     expect(tons).toEqual([]);
   });
 
-  test("each notification names its conversation for the click, and the window asks for attention", async () => {
+  test("each notification names its conversation, which a click on it opens", async () => {
     await notificarNovas([msg("cnv-ana", "Ana Souza", "Oi"), msg("cnv-familia", "Carla", "Oi")]);
     expect(shellDeTeste.de("notificacao.notificar").map((a) => a.conversa)).toEqual(["cnv-ana", "cnv-familia"]);
-    expect(shellDeTeste.de("notificacao.pedir_atencao")).toHaveLength(1);
-  });
-
-  test("with the switch off the window still asks for attention", async () => {
-    ligarNotificacoes(false);
-    await notificarNovas([msg("cnv-familia", "Carla", "Oi")]);
-    expect(notificadas()).toEqual([]);
-    expect(shellDeTeste.de("notificacao.pedir_atencao")).toHaveLength(1);
   });
 
   test("the shell's click event opens the conversation it names, and nothing for a malformed one", () => {

@@ -46,8 +46,6 @@ export const shell = {
     // `conversa`: the conversation a click on the notification opens (the shell's "quorla:abrir-conversa").
     notificar: (titulo: string, corpo: string, conversa: string) =>
       chamar<null>("notificacao", "notificar", { titulo, corpo, conversa }),
-    // Marks the window urgent while it is not in front; the shell clears the mark when it gets the focus.
-    pedirAtencao: () => chamar<null>("notificacao", "pedir_atencao"),
   },
   abridor: {
     // Opens a URL with the system's default handler (mailto:, tel:, http: and https: only).
