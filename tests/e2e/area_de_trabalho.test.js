@@ -199,19 +199,19 @@ test("a misspelt word in the composer brings its Portuguese guesses to the conte
     await app.digitar(".compositor-texto", "obrigadu ");
     leitor = await iniciarLeitor(ambiente);
 
-    // A right click on the word, where the window shows it.
+    // The word selected, then the context menu from the keyboard (Shift+F10), as the desktop delivers it.
     const janela = await umaJanela(ambiente);
-    const geometria = execFileSync("xdotool", ["getwindowgeometry", janela], { env: ambiente.env, encoding: "utf8" });
-    const [, wx, wy] = geometria.match(/Position: (\d+),(\d+)/).map(Number);
-    const r = await js("const r = document.querySelector('.compositor-texto').getBoundingClientRect(); return { x: r.left, y: r.top, h: r.height };");
-    const x = Math.round(wx + r.x + 22), y = Math.round(wy + r.y + Math.min(r.h / 2, 18));
-    execFileSync("xdotool", ["mousemove", "--sync", String(x), String(y), "click", "3"], { env: ambiente.env });
+    await js("const t = document.querySelector('.compositor-texto'); t.focus(); t.setSelectionRange(0, 8);");
+    execFileSync("xdotool", ["windowactivate", "--sync", janela, "key", "--clearmodifiers", "shift+F10"], { env: ambiente.env });
 
-    const nomes = (no) => [no.nome, ...no.filhos.flatMap(nomes)];
+    const nomes = (no) => [`${no.papel}:${no.nome}`, ...no.filhos.flatMap(nomes)];
+    let vistos = [];
     const itens = await ate(async () => {
-      const n = nomes(await leitor.arvore());
-      return n.includes("obrigado") || n.includes("Obrigado") ? n : null;
-    }, 45_000, "o palpite de ortografia no menu");
+      vistos = nomes(await leitor.arvore()).map((n) => n.slice(n.indexOf(":") + 1));
+      return vistos.some((n) => /^obrigado$/i.test(n)) ? vistos : null;
+    }, 45_000, "o palpite de ortografia no menu").catch((e) => {
+      throw new Error(`${e.message}; nomes: ${JSON.stringify(vistos.filter(Boolean).slice(0, 80))}`);
+    });
     assert.ok(itens.some((n) => /^obrigado$/i.test(n)));
   } finally {
     leitor?.parar();
