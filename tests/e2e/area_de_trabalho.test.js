@@ -185,6 +185,25 @@ test("while the locked keyring's prompt is up the page answers; cancelling it sh
   }
 });
 
+test("a stored session behind a locked keyring whose prompt is cancelled: the splash shows the error, not the login screen", async () => {
+  const ambiente = await iniciarAmbiente({ gerenciador: true });
+  let app = await abrirApp({ ambiente });
+  try {
+    assert.deepEqual(await app.chamar("cofre_gravar", { nome: "sessao", valor: '{"userId":"usr-demo"}' }), { ok: null });
+    await app.fechar();
+    ambiente.trancarChaveiro();
+    app = await abrirApp({ ambiente });
+    const prompt = await esperarQue(() => janelaDoPrompt(ambiente), 30000, "o pedido de senha do chaveiro");
+    execFileSync("xdotool", ["windowactivate", "--sync", prompt, "key", "Escape"], { env: ambiente.env });
+    const erro = await ate(() => app.executar("return document.querySelector('.abrindo-erro p')?.textContent ?? '';"), 30_000, "o erro do chaveiro");
+    assert.match(erro, /^Não deu para abrir o chaveiro do sistema, onde fica a sua sessão\. Motivo: /);
+    assert.equal(await app.executar("return document.querySelector('.entrar') === null;"), true);
+  } finally {
+    await app.fechar();
+    await ambiente.parar();
+  }
+});
+
 test("a misspelt word in the composer brings its Portuguese guesses to the context menu", async () => {
   const ambiente = await iniciarAmbiente({ gerenciador: true, acessibilidade: true });
   const app = await abrirApp({ ambiente });

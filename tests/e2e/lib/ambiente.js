@@ -127,10 +127,10 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
       timeout: 15000,
     });
   if (chaveiro !== "nenhum") iniciarChaveiro();
-  if (chaveiro === "trancado") {
+  const trancarChaveiro = () =>
     execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
       "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"], { env, timeout: 15000 });
-  }
+  if (chaveiro === "trancado") trancarChaveiro();
 
   if (acessibilidade) {
     // The launcher owns org.a11y.Bus on the session bus and starts the accessibility bus and its registry.
@@ -183,6 +183,7 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     // Collects the standard error of a program started in this desktop (see AVISO_DO_GLIB).
     lerErros,
     iniciarChaveiro,
+    trancarChaveiro,
     // Starts a program of the desktop's own (a notification server, say), stopped with the desktop.
     iniciarPrograma(comando, args = []) {
       const p = spawn(comando, args, { stdio: ["ignore", "pipe", "pipe"], env });
