@@ -5,6 +5,8 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(DBUSMENU REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)  # update bundles
+# Asking the X server whether an XEmbed tray is there (GDK has no call for another client's selection).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 pkg_check_modules(WEBKIT_EXTENSAO REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 
@@ -14,7 +16,7 @@ list(FILTER PLATAFORMA_FONTES EXCLUDE REGEX ".*/src/plataforma/extensao_web/.*")
 add_library(quorla_plataforma STATIC ${PLATAFORMA_FONTES})
 target_include_directories(quorla_plataforma PUBLIC src)
 target_link_libraries(quorla_plataforma PUBLIC quorla_nucleo PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SECRET
-                      PkgConfig::DBUSMENU PkgConfig::BROTLI PkgConfig::ARCHIVE)
+                      PkgConfig::DBUSMENU PkgConfig::BROTLI PkgConfig::ARCHIVE PkgConfig::X11)
 if(QUORLA_TESTES)
   target_compile_definitions(quorla_plataforma PUBLIC QUORLA_TESTES=1)
 endif()

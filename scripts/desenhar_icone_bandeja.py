@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the 44 x 44 tray icon and writes it as a PNG byte array for the executable.
 
-The image: the black outline of a speech balloon with curved corners and a short tail at the bottom, a
-smile-shaped curve inside, on a transparent background. Edges are antialiased by 8 x 8 supersampling.
+The image: a speech balloon with curved corners and a short tail at the bottom, filled white, with a dark outline
+and a dark smile-shaped curve inside, on a transparent background. The white body reads on a dark panel and the
+dark outline on a light one (a bare black outline all but vanished on dark panels). Edges are antialiased by
+8 x 8 supersampling.
 Output: src/plataforma/linux/icone_bandeja_png.h (committed; run this again only to change the drawing).
 """
 import math
@@ -59,9 +61,18 @@ def dist_sorriso(x, y):
     return min(math.hypot(x - px, y - py) for px, py in pontas)
 
 
-def cobre(x, y):
+ESCURO = (0x1b, 0x27, 0x33)
+CLARO = (0xff, 0xff, 0xff)
+
+
+def cor(x, y):
+    """The colour at a sample point, or None outside the balloon."""
     balao = min(dist_retangulo_arredondado(x, y), dist_poligono(x, y, CAUDA))
-    return abs(balao) <= CONTORNO / 2 or dist_sorriso(x, y) <= SORRISO_TRACO / 2
+    if abs(balao) <= CONTORNO / 2 or dist_sorriso(x, y) <= SORRISO_TRACO / 2:
+        return ESCURO
+    if balao < 0:
+        return CLARO
+    return None
 
 
 def pixels():
@@ -69,9 +80,14 @@ def pixels():
     for py in range(LADO):
         linha = bytearray()
         for px in range(LADO):
-            n = sum(cobre(px + (i + 0.5) / AMOSTRAS, py + (j + 0.5) / AMOSTRAS)
-                    for i in range(AMOSTRAS) for j in range(AMOSTRAS))
-            linha += bytes((0, 0, 0, round(255 * n / (AMOSTRAS * AMOSTRAS))))
+            cores = [cor(px + (i + 0.5) / AMOSTRAS, py + (j + 0.5) / AMOSTRAS)
+                     for i in range(AMOSTRAS) for j in range(AMOSTRAS)]
+            cheias = [c for c in cores if c is not None]
+            if not cheias:
+                linha += bytes(4)
+                continue
+            media = [round(sum(c[k] for c in cheias) / len(cheias)) for k in range(3)]
+            linha += bytes((*media, round(255 * len(cheias) / len(cores))))
         linhas.append(bytes(linha))
     return linhas
 

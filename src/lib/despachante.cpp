@@ -161,6 +161,7 @@ struct C {
 
 constexpr auto S = Execucao::sincrona;
 constexpr auto T = Execucao::tarefa;
+constexpr auto F = Execucao::em_fila;
 namespace k = comandos;
 
 // The 47 commands, with their argument keys in table order.
@@ -172,9 +173,9 @@ const std::array<Entrada, 47> tabela = {{
     entrada<&k::gravar_preferencias>("gravar_preferencias", S, C<"prefs">{}),
     entrada<&k::abre_com_o_sistema>("abre_com_o_sistema", S),
     entrada<&k::definir_abrir_com_o_sistema>("definir_abrir_com_o_sistema", S, C<"ligar">{}),
-    entrada<&k::cofre_ler>("cofre_ler", S, C<"nome">{}),
-    entrada<&k::cofre_gravar>("cofre_gravar", S, C<"nome">{}, C<"valor">{}),
-    entrada<&k::cofre_apagar>("cofre_apagar", S, C<"nome">{}),
+    entrada<&k::cofre_ler>("cofre_ler", F, C<"nome">{}),
+    entrada<&k::cofre_gravar>("cofre_gravar", F, C<"nome">{}, C<"valor">{}),
+    entrada<&k::cofre_apagar>("cofre_apagar", F, C<"nome">{}),
     entrada<&k::nova_chave_historico>("nova_chave_historico", S),
     entrada<&k::aparelho>("aparelho", S),
     // Local store
@@ -249,7 +250,8 @@ bool despachar_comando(Contexto& ctx, std::string_view nome, Argumentos argument
   }
   // The whole call moves into a detached task; arguments are read there. The presence ends after the
   // answer, so quitting waits for it.
-  ctx.tarefas.iniciar([&ctx, e, args = std::move(argumentos), responder = std::move(responder),
+  Tarefas& onde = e->execucao == Execucao::em_fila ? *ctx.fila : ctx.tarefas;
+  onde.iniciar([&ctx, e, args = std::move(argumentos), responder = std::move(responder),
                        presenca = std::make_shared<Expediente::Presenca>(std::move(*presenca))]() mutable {
     Chamada ch{ctx, e->nome, args};
     responder(e->executar(ch));

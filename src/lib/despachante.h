@@ -23,9 +23,13 @@ struct Contexto {
   Estado& estado;
   Tarefas& tarefas;
   Expediente* expediente = &Expediente::do_processo();
+  Tarefas* fila = &Tarefas::em_fila();
 };
 
-enum class Execucao { sincrona, tarefa };
+// sincrona: on the calling (main) thread. tarefa: on the shared pool. em_fila: off the main thread, one at a
+// time in call order (the vault: a write followed by a read must find the write, and a call may wait on the
+// desktop's unlock prompt for as long as the user takes).
+enum class Execucao { sincrona, tarefa, em_fila };
 
 // Answers false, having sent nothing, when `nome` is not one of the commands; the shell then rejects the
 // call as a command that does not exist.

@@ -20,13 +20,21 @@ Feito preparar_app(plataforma::Aplicativo& app, const std::function<Feito()>& cr
   const Preferencias prefs = ler_preferencias(app);
   QUORLA_TENTAR(criar_bandeja());
   QUORLA_TENTAR(app.definir_bandeja_visivel(prefs.iconeBandeja));
-  if (!(app.iniciado_com_o_sistema() && prefs.abrirEscondido)) app.mostrar_janela_principal();
+  if (!(app.iniciado_com_o_sistema() && prefs.abrirEscondido)) {
+    app.mostrar_janela_principal();
+  } else if (!app.bandeja_aparece()) {
+    // Started hidden with no tray to come back through: the task bar's minimised window is the way back.
+    app.minimizar_janela_principal();
+  }
   return feito();
 }
 
 void ao_pedido_de_fechar(plataforma::Aplicativo& app) {
   if (ler_preferencias(app).fecharEsconde) {
-    app.esconder_janela_principal();
+    // Keep running, as the preference asks; but a hidden window with no tray icon could only be found
+    // again by launching the program a second time, so without a tray it is minimised instead.
+    if (app.bandeja_aparece()) app.esconder_janela_principal();
+    else app.minimizar_janela_principal();
   } else {
     app.sair(0);
   }

@@ -47,11 +47,13 @@ bool iniciado_com_o_sistema(const std::vector<std::string>& argumentos);
 // The setup hook. `criar_bandeja` builds the tray icon "principal" (tooltip dica_inicial, menu_da_bandeja,
 // left click not opening the menu, the embedded image decoded) and reports its failure. Then the tray
 // visibility follows `iconeBandeja` (a failure fails the hook), and the window is shown unless the program
-// was started with "--com-o-sistema" and `abrirEscondido` is true.
+// was started with "--com-o-sistema" and `abrirEscondido` is true; then, when no tray can show the icon, it
+// starts minimised instead of hidden.
 Feito preparar_app(plataforma::Aplicativo& app, const std::function<Feito()>& criar_bandeja);
 
 // Reads the preferences again (a change applies to the very next close), then hides the window when
-// `fecharEsconde` is true, else asks the shell to exit with code 0.
+// `fecharEsconde` is true (minimises it when no tray can show the icon), else asks the shell to exit with
+// code 0.
 void ao_pedido_de_fechar(plataforma::Aplicativo& app);
 
 void ao_clique_na_bandeja(plataforma::Aplicativo& app);

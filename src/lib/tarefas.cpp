@@ -47,4 +47,10 @@ Tarefas& Tarefas::compartilhadas() {
   return pool;
 }
 
+Tarefas& Tarefas::em_fila() {
+  // Never destroyed, for the same reason: its task may be waiting on a desktop prompt.
+  static Tarefas& fila = *std::make_unique<Tarefas>(1).release();
+  return fila;
+}
+
 }  // namespace quorla

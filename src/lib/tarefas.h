@@ -23,6 +23,8 @@ class Tarefas {
 
   // The process-wide pool, created on first use.
   static Tarefas& compartilhadas();
+  // One worker thread: tasks run one at a time, in the order they were started.
+  static Tarefas& em_fila();
 
  private:
   void trabalhar();

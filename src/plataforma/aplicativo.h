@@ -23,6 +23,8 @@ class Aplicativo {
   // Window "main": show, unminimise and focus; failures are ignored.
   virtual void mostrar_janela_principal() = 0;
   virtual void esconder_janela_principal() = 0;
+  // Iconifies window "main", showing it minimised when it was hidden; failures are ignored.
+  virtual void minimizar_janela_principal() = 0;
   // Asks the event loop to end with this exit code.
   virtual void sair(int codigo) = 0;
 
@@ -35,6 +37,8 @@ class Aplicativo {
   virtual Feito criar_bandeja(AcoesDaBandeja acoes) = 0;
   // Tray icon visibility (nothing happens while there is no tray). Failures are reported.
   virtual Feito definir_bandeja_visivel(bool visivel) = 0;
+  // True when the tray icon is switched on and the desktop has a tray that can show it.
+  virtual bool bandeja_aparece() = 0;
   // Badge and tray tooltip for an unread total; failures are ignored.
   virtual void definir_selo(int64_t total) = 0;
 
@@ -54,7 +58,8 @@ class Aplicativo {
   virtual Feito abrir_com_o_sistema(const std::filesystem::path& arquivo) = 0;
   virtual Feito mostrar_na_pasta(const std::filesystem::path& item) = 0;
 
-  // Secret store: a missing entry is no error. Failures keep the store's own words.
+  // Secret store: a missing entry is no error. Failures keep the store's own words. Any thread: a call may
+  // wait for the desktop's unlock prompt, so the commands run them off the main thread.
   virtual Resultado<std::optional<std::string>> cofre_ler(const std::string& nome) = 0;
   virtual Feito cofre_gravar(const std::string& nome, const std::string& valor) = 0;
   virtual Feito cofre_apagar(const std::string& nome) = 0;

@@ -29,6 +29,7 @@ std::vector<std::string> AppDeTeste::chamadas() {
 }
 
 Resultado<std::optional<std::string>> AppDeTeste::cofre_ler(const std::string& nome) {
+  if (ao_usar_cofre) ao_usar_cofre();
   std::lock_guard g(mutex_);
   auto it = cofre_.find(nome);
   if (it == cofre_.end()) return std::optional<std::string>{};
@@ -36,12 +37,14 @@ Resultado<std::optional<std::string>> AppDeTeste::cofre_ler(const std::string& n
 }
 
 Feito AppDeTeste::cofre_gravar(const std::string& nome, const std::string& valor) {
+  if (ao_usar_cofre) ao_usar_cofre();
   std::lock_guard g(mutex_);
   cofre_[nome] = valor;
   return feito();
 }
 
 Feito AppDeTeste::cofre_apagar(const std::string& nome) {
+  if (ao_usar_cofre) ao_usar_cofre();
   std::lock_guard g(mutex_);
   cofre_.erase(nome);
   return feito();

@@ -33,6 +33,7 @@ class AppDeTeste : public plataforma::Aplicativo {
 
   void mostrar_janela_principal() override { registrar("mostrar"); }
   void esconder_janela_principal() override { registrar("esconder"); }
+  void minimizar_janela_principal() override { registrar("minimizar"); }
   void sair(int codigo) override { registrar("sair " + std::to_string(codigo)); }
   Feito criar_bandeja(AcoesDaBandeja acoes) override {
     registrar("criar bandeja");
@@ -41,8 +42,10 @@ class AppDeTeste : public plataforma::Aplicativo {
   }
   Feito definir_bandeja_visivel(bool v) override {
     registrar(v ? "bandeja visivel" : "bandeja invisivel");
+    bandeja_visivel_ = v;
     return feito();
   }
+  bool bandeja_aparece() override { return bandeja_visivel_ && ha_bandeja_no_desktop; }
   void definir_selo(int64_t total) override { registrar("selo " + std::to_string(total)); }
   Resultado<std::filesystem::path> pasta_base_de_dados() override { return dados_; }
   std::filesystem::path pasta_de_downloads() override { return raiz_.caminho() / "Downloads"; }
@@ -71,7 +74,9 @@ class AppDeTeste : public plataforma::Aplicativo {
   const std::filesystem::path& dados() const { return dados_; }
 
   bool com_o_sistema = false;
+  bool ha_bandeja_no_desktop = true;  // false: no watcher and no XEmbed tray
   std::function<void()> ao_revelar;  // runs inside mostrar_na_pasta, as long as a file manager takes
+  std::function<void()> ao_usar_cofre;  // runs at the start of each vault call, as long as an unlock prompt takes
   AcoesDaBandeja bandeja;  // the handlers given to criar_bandeja
 
  private:
@@ -83,6 +88,7 @@ class AppDeTeste : public plataforma::Aplicativo {
   std::vector<std::string> chamadas_;
   std::map<std::string, std::string> cofre_;
   bool inicio_automatico_ = false;
+  bool bandeja_visivel_ = true;
 };
 
 }  // namespace quorla::testes

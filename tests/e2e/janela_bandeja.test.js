@@ -6,7 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { iniciarAmbiente } from "./lib/ambiente.js";
 import { abrirApp } from "./lib/app.js";
-import { esperarQue, iniciarDireto, janelasVisiveis, pedirFechamento, propriedadeX } from "./lib/janelas.js";
+import { esperarQue, iniciarDireto, janelasDoApp, janelasVisiveis, minimizada, pedirFechamento, propriedadeX } from "./lib/janelas.js";
 import { iniciarObservador } from "./lib/observador.js";
 
 // A private desktop with a window manager and a panel playing the tray watcher.
@@ -106,12 +106,12 @@ test("started at login with abrirEscondido the window stays hidden until a secon
   }
 });
 
-test("at login with iconeBandeja false neither window nor tray item shows; a second launch shows the window", async () => {
+test("at login with iconeBandeja false no tray item shows and the window starts minimised; a second launch shows it", async () => {
   const d = await desktop({ preferencias: '{"abrirEscondido": true, "iconeBandeja": false}' });
   const app = iniciarDireto(d.ambiente, ["--com-o-sistema"]);
   try {
-    // Ready once it answers a second launch; nothing may have appeared before that.
-    await new Promise((r) => setTimeout(r, 2000));
+    // With no icon to come back through, the way back is the minimised window.
+    await esperarQue(() => janelasDoApp(d.ambiente).some((j) => minimizada(d.ambiente, j)), 20000, "a janela minimizada");
     assert.deepEqual(janelasVisiveis(d.ambiente), []);
     assert.deepEqual(d.observador.registrados(), []);
     const segunda = iniciarDireto(d.ambiente);

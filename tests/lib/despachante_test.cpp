@@ -1,6 +1,9 @@
 // The dispatcher: name matching, argument reading by type and table order, sync and task execution.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <mutex>
 #include <set>
 
 #include "apoio/app_de_teste.h"
@@ -24,14 +27,16 @@ class Despachante : public ::testing::Test {
   }
 };
 
-TEST_F(Despachante, TabelaTemOs47NomesDistintosComNoveTarefas) {
+TEST_F(Despachante, TabelaTemOs47NomesDistintosComNoveTarefasEOCofreEmFila) {
   const auto& t = tabela_de_comandos();
   ASSERT_EQ(t.size(), 47u);
   std::set<std::string_view> nomes;
   std::set<std::string_view> tarefas;
+  std::set<std::string_view> em_fila;
   for (const auto& c : t) {
     nomes.insert(c.nome);
     if (c.execucao == Execucao::tarefa) tarefas.insert(c.nome);
+    if (c.execucao == Execucao::em_fila) em_fila.insert(c.nome);
     EXPECT_GE(c.nome.size(), 4u);
     EXPECT_LE(c.nome.size(), 27u);
   }
@@ -39,6 +44,7 @@ TEST_F(Despachante, TabelaTemOs47NomesDistintosComNoveTarefas) {
   EXPECT_EQ(tarefas, (std::set<std::string_view>{"importar_historico", "midia_baixar", "midia_preparar",
                                                  "midia_subir", "abrir_arquivo", "salvar_em_downloads",
                                                  "salvar_arquivo", "mostrar_na_pasta", "ingerir"}));
+  EXPECT_EQ(em_fila, (std::set<std::string_view>{"cofre_ler", "cofre_gravar", "cofre_apagar"}));
 }
 
 TEST_F(Despachante, NomesSoExatos) {
@@ -87,6 +93,38 @@ TEST_F(Despachante, ArgumentosEmOrdemDaTabelaEChavesExtrasIgnoradas) {
   // Extra keys change nothing.
   r = chamar(ctx, "selo", R"({"total":1,"outra":[1,2],"mais":null})");
   EXPECT_FALSE(rejeitado_nos_argumentos(r, "selo")) << r.texto;
+}
+
+TEST_F(Despachante, CofreEsperaOPromptForaDaLinhaQueChamaERespondeEmOrdem) {
+  // The first vault call waits, as on an unlock prompt, until the gate opens.
+  std::promise<void> portao;
+  std::shared_future<void> aberto = portao.get_future().share();
+  std::atomic<bool> primeira{true};
+  app.ao_usar_cofre = [&] {
+    if (primeira.exchange(false)) aberto.wait();
+  };
+  std::mutex m;
+  std::vector<std::string> respostas;
+  std::promise<void> todas;
+  auto responder = [&](std::string rotulo, bool ultima) {
+    return [&, rotulo, ultima](Saida s) {
+      std::lock_guard g(m);
+      respostas.push_back(rotulo + " " + (s.ok() ? s->json : "erro " + s.erro()));
+      if (ultima) todas.set_value();
+    };
+  };
+  // Each dispatch returns at once, while the first call still waits on the gate.
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_gravar", ArgumentosJson{R"({"nome":"sessao","valor":"a"})"}, responder("gravar", false)));
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, responder("ler", false)));
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_apagar", ArgumentosJson{R"({"nome":"sessao"})"}, responder("apagar", false)));
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, responder("ler", true)));
+  {
+    std::lock_guard g(m);
+    EXPECT_TRUE(respostas.empty());
+  }
+  portao.set_value();
+  todas.get_future().wait();
+  EXPECT_EQ(respostas, (std::vector<std::string>{"gravar null", R"(ler "a")", "apagar null", "ler null"}));
 }
 
 TEST_F(Despachante, OpcionaisAusentesENulosIguais) {

@@ -6,6 +6,7 @@
 #include "apoio/app_de_teste.h"
 #include "apoio/despacho.h"
 #include "lib/eventos_janela.h"
+#include "lib/preferencias.h"
 
 namespace quorla {
 namespace {
@@ -30,13 +31,18 @@ TEST_F(EventosJanela, PreparoSegundoArgumentoEPreferencias) {
     const char* prefs;  // nullptr: no file
     bool com_o_sistema;
     Chamadas esperado;
+    bool ha_bandeja = true;  // a watcher or an XEmbed tray on the desktop
   } casos[] = {
       {nullptr, false, {"bandeja visivel", "mostrar"}},
       {nullptr, true, {"bandeja visivel"}},
       {R"({"abrirEscondido":true})", false, {"bandeja visivel", "mostrar"}},
       {R"({"abrirEscondido":false})", true, {"bandeja visivel", "mostrar"}},
-      {R"({"abrirEscondido":true,"iconeBandeja":false})", true, {"bandeja invisivel"}},
+      // Hidden with no icon to come back through: minimised instead.
+      {R"({"abrirEscondido":true,"iconeBandeja":false})", true, {"bandeja invisivel", "minimizar"}},
       {"corrompido{", true, {"bandeja visivel"}},
+      {nullptr, true, {"bandeja visivel", "minimizar"}, false},
+      {nullptr, false, {"bandeja visivel", "mostrar"}, false},
+      {R"({"abrirEscondido":false})", true, {"bandeja visivel", "mostrar"}, false},
   };
   for (const auto& c : casos) {
     testes::AppDeTeste novo;
@@ -45,6 +51,7 @@ TEST_F(EventosJanela, PreparoSegundoArgumentoEPreferencias) {
       std::ofstream(novo.dados() / "preferencias.json") << c.prefs;
     }
     novo.com_o_sistema = c.com_o_sistema;
+    novo.ha_bandeja_no_desktop = c.ha_bandeja;
     int criadas = 0;
     auto r = preparar_app(novo, [&] {
       ++criadas;
@@ -52,7 +59,8 @@ TEST_F(EventosJanela, PreparoSegundoArgumentoEPreferencias) {
     });
     ASSERT_TRUE(r.ok()) << r.erro();
     EXPECT_EQ(criadas, 1);
-    EXPECT_EQ(novo.chamadas(), c.esperado) << (c.prefs ? c.prefs : "(sem arquivo)") << " " << c.com_o_sistema;
+    EXPECT_EQ(novo.chamadas(), c.esperado)
+        << (c.prefs ? c.prefs : "(sem arquivo)") << " " << c.com_o_sistema << " " << c.ha_bandeja;
   }
 }
 
@@ -78,6 +86,31 @@ TEST_F(EventosJanela, FecharReleAsPreferenciasACadaPedido) {
   ASSERT_TRUE(chamar(ctx, "gravar_preferencias", R"({"prefs":{"fecharEsconde":false}})").ok);
   ao_pedido_de_fechar(app);
   EXPECT_EQ(app.chamadas(), (Chamadas{"esconder", "sair 0", "esconder", "bandeja visivel", "sair 0"}));
+}
+
+TEST_F(EventosJanela, FecharSemIconeNaBandejaMinimiza) {
+  struct Caso {
+    const char* prefs;
+    bool ha_bandeja;
+    Chamadas esperado;
+  } casos[] = {
+      {R"({})", true, {"esconder"}},
+      {R"({})", false, {"minimizar"}},
+      {R"({"iconeBandeja":false})", true, {"minimizar"}},
+      {R"({"fecharEsconde":false})", false, {"sair 0"}},
+  };
+  for (const auto& c : casos) {
+    testes::AppDeTeste novo;
+    std::filesystem::create_directories(novo.dados());
+    std::ofstream(novo.dados() / "preferencias.json") << c.prefs;
+    novo.ha_bandeja_no_desktop = c.ha_bandeja;
+    // The tray's visibility follows the preference, as the setup hook leaves it.
+    ASSERT_TRUE(novo.definir_bandeja_visivel(ler_preferencias(novo).iconeBandeja).ok());
+    ao_pedido_de_fechar(novo);
+    auto chamadas = novo.chamadas();
+    chamadas.erase(chamadas.begin());
+    EXPECT_EQ(chamadas, c.esperado) << c.prefs << " " << c.ha_bandeja;
+  }
 }
 
 TEST_F(EventosJanela, BandejaMenuEReabertura) {

@@ -2,6 +2,8 @@
 // menu and its "clicked" events, the tooltip, and hiding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "laco_glib.h"
@@ -110,12 +112,23 @@ TEST_F(BandejaTeste, RegistraSePropriedadesAtivarEMenu) {
   gsize n = 0;
   auto* argb = static_cast<const guchar*>(g_variant_get_fixed_array(bytes, &n, 1));
   ASSERT_EQ(n, 44u * 44u * 4u);
-  size_t opacos = 0;
-  for (gsize i = 0; i < n; i += 4) {
-    EXPECT_EQ(argb[i + 1] | argb[i + 2] | argb[i + 3], 0) << "the outline is black";
-    opacos += argb[i] == 255;
+  // Readable on a dark panel and on a light one: on each, many opaque pixels stand out from the panel by a
+  // contrast ratio of at least 4.5:1.
+  auto luminancia = [](double r, double g, double b) {
+    auto canal = [](double c) {
+      c /= 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * canal(r) + 0.7152 * canal(g) + 0.0722 * canal(b);
+  };
+  auto contraste = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+  for (int painel : {0x20, 0xf0}) {
+    const double fundo = luminancia(painel, painel, painel);
+    size_t legiveis = 0;
+    for (gsize i = 0; i < n; i += 4)
+      if (argb[i] == 255 && contraste(luminancia(argb[i + 1], argb[i + 2], argb[i + 3]), fundo) >= 4.5) ++legiveis;
+    EXPECT_GT(legiveis, 150u) << "panel grey " << painel;
   }
-  EXPECT_GT(opacos, 100u);
   EXPECT_EQ(argb[0], 0) << "the corner is transparent";
   g_variant_unref(bytes);
   for (auto& [k, v] : p) g_variant_unref(v);
@@ -200,6 +213,16 @@ TEST_F(BandejaTeste, InvisivelNaoSeRegistra) {
   esperar_ate([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_TRUE(obs.registrados.empty());
   EXPECT_EQ(bandeja->nome_no_barramento(), "");
+}
+
+TEST_F(BandejaTeste, ApareceSoLigadaEComQuemAMostre) {
+  ASSERT_TRUE(bandeja->definir_visivel(true).ok());
+  EXPECT_FALSE(bandeja->aparece()) << "no watcher and no XEmbed tray";
+  testes::ObservadorDeTeste obs;
+  ASSERT_TRUE(obs.ligar());
+  EXPECT_TRUE(bandeja->aparece());
+  ASSERT_TRUE(bandeja->definir_visivel(false).ok());
+  EXPECT_FALSE(bandeja->aparece()) << "switched off";
 }
 
 TEST_F(BandejaTeste, ObservadorQueChegaDepoisRecebeOItem) {

@@ -6,6 +6,7 @@ import { servico } from "./servico";
 import { aoTerminarSessao, lerSessao } from "./servico/sessao";
 import { descritorDoAparelho } from "./conta/aparelho";
 import { abrirConta, encerrarSessao } from "./conta/conta";
+import { ehErroDoCofre } from "./conta/erroDoCofre";
 
 export const TEXTO_DESCONECTADO = "Este computador foi desconectado pelo celular.";
 export const TEXTO_TERMINOU = "Sua sessão terminou. Entre de novo.";
@@ -41,6 +42,25 @@ export async function iniciarPagina(): Promise<void> {
   }
   await abrirConta(eu!);
   void atualizarEu(sessao.userId);
+}
+
+let comecando: Promise<void> | null = null;
+
+// Runs start-up, once at a time: a keyring that cannot be read keeps the splash with its error and a way to
+// try again (the stored session is neither lost nor paired over); any other failure shows the login screen.
+export function comecar(): Promise<void> {
+  comecando ??= (async () => {
+    estadoGeral.set({ erroDoCofre: null });
+    try {
+      await iniciarPagina();
+    } catch (e) {
+      if (ehErroDoCofre(e)) estadoGeral.set({ erroDoCofre: e.message });
+      else estadoGeral.set({ fase: "login" });
+    }
+  })().finally(() => {
+    comecando = null;
+  });
+  return comecando;
 }
 
 // The signed-in user again from the service, in the background; an answer that arrives after a sign-out, or

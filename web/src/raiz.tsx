@@ -3,10 +3,11 @@ import { useEffect, type ReactNode } from "react";
 import { estadoGeral, useGeral, type Fase } from "./estado/geral";
 import { Avisos } from "./componentes/avisos";
 import { Abrindo } from "./telas/abrindo";
-import { iniciarPagina } from "./inicio";
+import { comecar } from "./inicio";
 import { reconectarJa } from "./canal/tempoReal";
 import { sincronizar } from "./canal/sincronia";
 import { iniciarAtualizacoes } from "./atualizacao";
+import { aoClicarNotificacao } from "./notificacoes";
 
 let iniciada = false;
 
@@ -18,10 +19,14 @@ export function Raiz({ telas = {} }: { telas?: Partial<Record<Fase, () => ReactN
   useEffect(() => {
     if (!iniciada) {
       iniciada = true;
-      iniciarPagina().catch(() => estadoGeral.set({ fase: "login" }));
+      void comecar();
       iniciarAtualizacoes();
     }
     const pronta = () => estadoGeral.get().fase === "pronto";
+    // A click on a system notification: the shell has brought the window forward; open that conversation.
+    const pararClique = aoClicarNotificacao((id) => {
+      if (pronta()) estadoGeral.set({ aberta: id });
+    });
     // Coming back to the window is when a dropped channel or a missed change gets noticed.
     const atualizar = () => {
       estadoGeral.set({ focada: visivelEFocada() });
@@ -40,6 +45,7 @@ export function Raiz({ telas = {} }: { telas?: Partial<Record<Fase, () => ReactN
     window.addEventListener("online", online);
     document.addEventListener("visibilitychange", atualizar);
     return () => {
+      pararClique();
       window.removeEventListener("focus", atualizar);
       window.removeEventListener("blur", desfocar);
       window.removeEventListener("online", online);

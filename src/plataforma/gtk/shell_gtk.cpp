@@ -1,5 +1,6 @@
 #include "plataforma/gtk/shell_gtk.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -39,6 +40,23 @@ void definir_icones(GtkWindow* janela, const std::vector<std::string_view>& icon
   gtk_window_set_icon_list(janela, lista);
   g_list_free(lista);  // both calls took their own references
 }
+// The system's languages in enchant's form (pt_BR, en): encodings and modifiers dropped, "C" and "POSIX" left
+// out, each once; pt_BR after them.
+std::vector<std::string> idiomas_da_ortografia() {
+  std::vector<std::string> idiomas;
+  auto juntar = [&](std::string i) {
+    if (i.empty() || i == "C" || i == "POSIX") return;
+    if (std::find(idiomas.begin(), idiomas.end(), i) == idiomas.end()) idiomas.push_back(std::move(i));
+  };
+  for (const gchar* const* n = g_get_language_names(); *n; ++n) {
+    std::string i = *n;
+    i = i.substr(0, i.find_first_of(".@"));
+    juntar(std::move(i));
+  }
+  juntar("pt_BR");
+  return idiomas;
+}
+
 }  // namespace
 
 Shell::Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estado& estado, GanchoDePreparo preparar,
@@ -125,6 +143,13 @@ void Shell::criar_janela() {
                      return TRUE;
                    }),
                    this);
+
+  definir_atalhos();
+  // The urgency asked for by new messages ends when the user comes to the window.
+  g_signal_connect(janela_, "notify::is-active", G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer) {
+                     if (gtk_window_is_active(GTK_WINDOW(o))) gtk_window_set_urgency_hint(GTK_WINDOW(o), FALSE);
+                   }),
+                   nullptr);
 
   WebKitWebContext* ctx = criar_contexto_web();
   auto* ucm = webkit_user_content_manager_new();
@@ -235,6 +260,29 @@ void Shell::criar_janela() {
 #endif
 }
 
+// The desktop's keys for the application menu's quit and the window's close: Ctrl+Q quits with code 0 and
+// Ctrl+W is the close button (the close hook then hides, minimises or quits). The window's accelerators are
+// looked up before the focused web view sees the key.
+void Shell::definir_atalhos() {
+  posse::Objeto<GSimpleAction> sair_acao(g_simple_action_new("sair", nullptr));
+  g_signal_connect(sair_acao.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer d) {
+                     static_cast<Shell*>(d)->sair(0);
+                   }),
+                   this);
+  g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(sair_acao.get()));
+  posse::Objeto<GSimpleAction> fechar(g_simple_action_new("fechar", nullptr));
+  g_signal_connect(fechar.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer d) {
+                     auto* eu = static_cast<Shell*>(d);
+                     if (eu->evento_da_janela_) eu->evento_da_janela_(*eu, EventoDeJanela::pedido_de_fechar);
+                   }),
+                   this);
+  g_action_map_add_action(G_ACTION_MAP(janela_), G_ACTION(fechar.get()));
+  static const char* const ctrl_q[] = {"<Control>q", nullptr};
+  static const char* const ctrl_w[] = {"<Control>w", nullptr};
+  gtk_application_set_accels_for_action(app_.get(), "app.sair", ctrl_q);
+  gtk_application_set_accels_for_action(app_.get(), "win.fechar", ctrl_w);
+}
+
 WebKitWebContext* Shell::criar_contexto_web() {
   auto base = pasta_base_de_dados();
   std::string pasta_web = base ? (*base / "webview").string() : std::string();
@@ -246,6 +294,17 @@ WebKitWebContext* Shell::criar_contexto_web() {
   auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dados, nullptr));
   g_object_unref(dados);
   webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Spelling in the page's editable fields (those that do not turn it off), with the guesses in the context
+  // menu: the user's languages, and Brazilian Portuguese, the language the program is written in. WebKit asks
+  // enchant for each one and leaves out those with no dictionary installed.
+  webkit_web_context_set_spell_checking_enabled(ctx, TRUE);
+  {
+    auto idiomas = idiomas_da_ortografia();
+    std::vector<const char*> lista;
+    for (const auto& i : idiomas) lista.push_back(i.c_str());
+    lista.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(ctx, lista.data());
+  }
   // Without its folder the web process runs as it would, only with its allocator's default passes.
   if (auto pasta = pasta_das_extensoes(executavel_instalado(), QUORLA_EXTENSOES_RELATIVAS))
     webkit_web_context_set_web_extensions_directory(ctx, pasta->c_str());
@@ -350,6 +409,20 @@ void Shell::esconder_janela_principal() {
   if (janela_ != nullptr) gtk_widget_hide(GTK_WIDGET(janela_));
 }
 
+void Shell::minimizar_janela_principal() {
+  if (janela_ == nullptr) return;
+  // Iconified before it is mapped, a hidden window appears minimised (its initial state is iconic).
+  gtk_window_iconify(janela_);
+  gtk_widget_show(GTK_WIDGET(janela_));
+}
+
+void Shell::avisar_a_pagina(const std::string& evento, const Json& detalhe) {
+  if (visao_ == nullptr || !pagina_local()) return;
+  const std::string script = "window.dispatchEvent(new CustomEvent(" + Json(evento).dump() + ", {detail: " +
+                             detalhe.dump() + "}));";
+  webkit_web_view_evaluate_javascript(visao_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void Shell::sair(int codigo) {
   codigo_de_saida_ = codigo;
   g_application_quit(G_APPLICATION(app_.get()));
@@ -366,7 +439,16 @@ Feito Shell::definir_bandeja_visivel(bool visivel) {
   return bandeja_ ? bandeja_->definir_visivel(visivel) : feito();
 }
 
+bool Shell::bandeja_aparece() { return bandeja_ && bandeja_->aparece(); }
+
 void Shell::definir_selo(int64_t total) {
+  // Unread messages that arrived while the window is not in front wait unseen: the window asks for the user's
+  // attention (the task bar marks it) until it gets the focus or nothing is left unread.
+  if (janela_ != nullptr) {
+    if (total <= 0) gtk_window_set_urgency_hint(janela_, FALSE);
+    else if (total > ultimo_total_ && !gtk_window_is_active(janela_)) gtk_window_set_urgency_hint(janela_, TRUE);
+  }
+  ultimo_total_ = total;
   selo_.definir(total);
   if (bandeja_) bandeja_->definir_dica(texto_da_dica(total));
 }

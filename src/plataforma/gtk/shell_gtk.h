@@ -42,9 +42,11 @@ class Shell final : public Aplicativo, public Executavel {
   // Aplicativo
   void mostrar_janela_principal() override;
   void esconder_janela_principal() override;
+  void minimizar_janela_principal() override;
   void sair(int codigo) override;
   Feito criar_bandeja(AcoesDaBandeja acoes) override;
   Feito definir_bandeja_visivel(bool visivel) override;
+  bool bandeja_aparece() override;
   void definir_selo(int64_t total) override;
   Resultado<std::filesystem::path> pasta_base_de_dados() override;
   std::filesystem::path pasta_de_downloads() override;
@@ -74,6 +76,8 @@ class Shell final : public Aplicativo, public Executavel {
   Servicos& servicos() { return servicos_; }
   // Keeps an object alive as long as the shell (plugins' listeners and services).
   void guardar(std::shared_ptr<void> objeto) { posses_.push_back(std::move(objeto)); }
+  // Fires a DOM event `evento` on the page's window with `detalhe` as its detail.
+  void avisar_a_pagina(const std::string& evento, const Json& detalhe);
   GtkWindow* janela() const { return janela_; }
   WebKitWebView* visao() const { return visao_; }
 
@@ -84,6 +88,7 @@ class Shell final : public Aplicativo, public Executavel {
   static void ao_ativar(GApplication*, gpointer eu);
   static gboolean ao_clicar(GtkWidget*, GdkEventButton* e, gpointer eu);
   void criar_janela();
+  void definir_atalhos();
   WebKitWebContext* criar_contexto_web();
   void servir_app(WebKitURISchemeRequest* pedido);
   void servir_asset(WebKitURISchemeRequest* pedido);
@@ -113,6 +118,7 @@ class Shell final : public Aplicativo, public Executavel {
     double x = 0, y = 0;
     guint32 tempo = 0;
   } ultimo_clique_;  // the last button press on the page, for window drags
+  int64_t ultimo_total_ = 0;  // the unread total of the last badge
   bool com_o_sistema_ = false;
   bool automacao_ = false;
   std::string origem_do_servico_;  // test builds: the service origin handed to the page

@@ -7,6 +7,9 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <vector>
 
@@ -61,6 +64,7 @@ std::vector<unsigned char> argb_de(GdkPixbuf* imagem) {
   const int passo = gdk_pixbuf_get_rowstride(imagem);
   const guchar* px = gdk_pixbuf_read_pixels(imagem);
   std::vector<unsigned char> argb;
+  std::string icone;  // IconName: empty when the theme lacks the application's icon
   argb.reserve(static_cast<size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -81,6 +85,28 @@ GVariant* pixmaps(int w, int h, const std::vector<unsigned char>& argb) {
   return g_variant_builder_end(&b);
 }
 
+// The application's own icon when the icon theme has it (an installed program), so that panels draw it at
+// their own size and in their own style; without it the hosts fall back to the pixmap.
+std::string nome_do_icone() {
+  if (!gdk_display_get_default()) return {};
+  const std::string nome(id_do_app);
+  GtkIconTheme* tema = gtk_icon_theme_get_default();
+  return tema && gtk_icon_theme_has_icon(tema, nome.c_str()) ? nome : std::string();
+}
+
+// Whether an XEmbed tray (the system tray selection of the default screen) has an owner right now.
+bool ha_bandeja_xembed() {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* tela = gdk_display_get_default();
+  if (!tela || !GDK_IS_X11_DISPLAY(tela)) return false;
+  Display* x = GDK_DISPLAY_XDISPLAY(tela);
+  const std::string selecao = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+  return XGetSelectionOwner(x, XInternAtom(x, selecao.c_str(), False)) != None;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 struct Bandeja::Interno {
@@ -88,6 +114,7 @@ struct Bandeja::Interno {
   std::string dica{dica_inicial};
   posse::Objeto<GdkPixbuf> imagem;
   std::vector<unsigned char> argb;
+  std::string icone;  // IconName: empty when the theme lacks the application's icon
 
   posse::Objeto<GDBusConnection> barramento;
   posse::InfoDeNo info;
@@ -175,7 +202,8 @@ Feito Bandeja::Interno::exportar() {
         }
         if (p == "ItemIsMenu") return g_variant_new_boolean(FALSE);
         if (p == "Menu") return g_variant_new_object_path(caminho_do_menu);
-        return g_variant_new_string("");  // IconThemePath, IconName, OverlayIconName, Attention*Name
+        if (p == "IconName") return g_variant_new_string(i->icone.c_str());
+        return g_variant_new_string("");  // IconThemePath, OverlayIconName, Attention*Name
       },
       nullptr,
       {}};
@@ -293,6 +321,7 @@ Resultado<std::unique_ptr<Bandeja>> Bandeja::criar(Acoes acoes) {
   if (!lida) return falha("imagem da bandeja ilegível");
   i->imagem.reset(gdk_pixbuf_add_alpha(lida, FALSE, 0, 0, 0));
   i->argb = argb_de(i->imagem.get());
+  i->icone = nome_do_icone();
 
   // Without a session bus only the stand-in can show; that is not a failure.
   i->barramento.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
@@ -334,6 +363,20 @@ void Bandeja::definir_dica(const std::string& dica) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   if (i_->icone_gtk) gtk_status_icon_set_tooltip_text(i_->icone_gtk, dica.c_str());
   G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+bool Bandeja::aparece() const {
+  if (!i_->visivel) return false;
+  // The watcher's name is asked for now: the watch's first answer may still be on its way at start-up.
+  if (i_->barramento) {
+    g_autoptr(GVariant) r = g_dbus_connection_call_sync(
+        i_->barramento.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", nome_do_observador), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    gboolean tem = FALSE;
+    if (r) g_variant_get(r, "(b)", &tem);
+    if (tem) return true;
+  }
+  return ha_bandeja_xembed();
 }
 
 std::string Bandeja::nome_no_barramento() const { return i_->nome_adquirido ? i_->nome : std::string(); }

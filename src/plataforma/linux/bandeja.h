@@ -35,6 +35,10 @@ class Bandeja {
   Feito definir_visivel(bool visivel);
   void definir_dica(const std::string& dica);
 
+  // True when the icon is switched on and something can show it: a StatusNotifierWatcher on the bus or an
+  // XEmbed tray on the screen. Without either, a hidden window would be left with no way back to it.
+  bool aparece() const;
+
   // The well-known bus name owned while the item is visible (empty while hidden or without a bus).
   std::string nome_no_barramento() const;
 

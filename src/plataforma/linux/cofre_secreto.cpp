@@ -26,6 +26,20 @@ Falha falha_do_cofre(GError* erro) {
 // entry named by its first part.
 bool nome_representavel(const std::string& nome) { return nome.find('\0') == std::string::npos; }
 constexpr const char* texto_nome_invalido = "Nome de entrada com caractere nulo";
+constexpr const char* texto_trancado = "o chaveiro continua trancado (o pedido de senha foi cancelado).";
+
+// Whether a matching item exists and is still locked (searched without unlocking, so no prompt comes up).
+bool entrada_trancada(const std::string& servico, const std::string& nome) {
+  g_autoptr(GError) erro = nullptr;
+  GList* itens = secret_password_search_sync(esquema(), SECRET_SEARCH_ALL, nullptr, &erro, "service", servico.c_str(),
+                                             "account", nome.c_str(), nullptr);
+  bool trancada = false;
+  for (GList* l = itens; l; l = l->next) {
+    if (SECRET_IS_ITEM(l->data) && secret_item_get_locked(SECRET_ITEM(l->data))) trancada = true;
+  }
+  g_list_free_full(itens, g_object_unref);
+  return trancada;
+}
 
 }  // namespace
 
@@ -35,7 +49,12 @@ Resultado<std::optional<std::string>> CofreSecreto::ler(const std::string& nome)
   SecretValue* valor = secret_password_lookup_binary_sync(esquema(), nullptr, &erro, "service", servico_.c_str(),
                                                            "account", nome.c_str(), nullptr);
   if (erro) return falha_do_cofre(erro);
-  if (!valor) return std::optional<std::string>{};
+  if (!valor) {
+    // Nothing read may still mean the entry is there, in a keyring whose unlock prompt was dismissed: that is a
+    // refusal, not a missing entry (a caller would otherwise start over and write a new one over it).
+    if (entrada_trancada(servico_, nome)) return falha(texto_trancado);
+    return std::optional<std::string>{};
+  }
   gsize tamanho = 0;
   const gchar* bytes = secret_value_get(valor, &tamanho);
   std::string texto(bytes, tamanho);

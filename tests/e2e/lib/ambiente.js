@@ -56,10 +56,12 @@ export function portaLivre() {
 // when omitted). `gerenciador`: also start a window manager (needed for close requests). `servico`: the local
 // service (from iniciarServicoLocal) the applications talk to; a fresh one of its own when omitted.
 // `acessibilidade`: the toolkits publish their accessible trees on the session's own accessibility bus, as under
-// a screen reader.
+// a screen reader. `chaveiro`: "destrancado" (an unlocked login keyring), "trancado" (the same keyring, locked:
+// the first use brings up its unlock prompt) or "nenhum" (a session bus that starts no Secret Service;
+// `iniciarChaveiro()` brings one up later).
 // `tolerar`: patterns of GLib warnings that do not fail the test (only for faults of a library the test drives
 // from outside, never for the program's own).
-export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false, tolerar = [] } = {}) {
+export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false, chaveiro = "destrancado", tolerar = [] } = {}) {
   const servicoProprio = !servico;
   servico = servico || (await iniciarServicoLocal());
   const temporaria = !casa;
@@ -92,7 +94,28 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
   const tela = await esperarLinha(xvfb, (b) => b.match(/^(\d+)\s/m)?.[1], 10000, "Xvfb");
   env.DISPLAY = ":" + tela;
 
-  const dbus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1", "--nopidfile"], {
+  // Without a keyring the bus must not start one on demand: a session bus of its own with no service folders.
+  let configDoBarramento = ["--session"];
+  if (chaveiro === "nenhum") {
+    const semServicos = fs.mkdtempSync(path.join(runtime, "servicos-"));
+    const config = path.join(runtime, "sessao.conf");
+    fs.writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=${runtime}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>${semServicos}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`);
+    configDoBarramento = [`--config-file=${config}`];
+  }
+  const dbus = spawn("dbus-daemon", [...configDoBarramento, "--nofork", "--print-address=1", "--nopidfile"], {
     stdio: ["ignore", "pipe", "ignore"],
     env,
   });
@@ -100,10 +123,16 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
   env.DBUS_SESSION_BUS_ADDRESS = (await esperarLinha(dbus, (b) => b.match(/^(unix:\S+)/m)?.[1], 10000, "dbus")).trim();
 
   // An unlocked login keyring: a locked one would wait on a prompt.
-  execFileSync("bash", ["-c", "echo -n quorla | gnome-keyring-daemon --unlock --components=secrets >/dev/null"], {
-    env,
-    timeout: 15000,
-  });
+  const iniciarChaveiro = () =>
+    execFileSync("bash", ["-c", "echo -n quorla | gnome-keyring-daemon --unlock --components=secrets >/dev/null"], {
+      env,
+      timeout: 15000,
+    });
+  if (chaveiro !== "nenhum") iniciarChaveiro();
+  const trancarChaveiro = () =>
+    execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+      "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"], { env, timeout: 15000 });
+  if (chaveiro === "trancado") trancarChaveiro();
 
   if (acessibilidade) {
     // The launcher owns org.a11y.Bus on the session bus and starts the accessibility bus and its registry.
@@ -155,6 +184,14 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     argumentosDoServico: [`--origem-do-servico=${servico.origem}`],
     // Collects the standard error of a program started in this desktop (see AVISO_DO_GLIB).
     lerErros,
+    iniciarChaveiro,
+    trancarChaveiro,
+    // Starts a program of the desktop's own (a notification server, say), stopped with the desktop.
+    iniciarPrograma(comando, args = []) {
+      const p = spawn(comando, args, { stdio: ["ignore", "pipe", "pipe"], env });
+      processos.push(p);
+      return p;
+    },
     async parar() {
       for (const p of processos.reverse()) {
         try {

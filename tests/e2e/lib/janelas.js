@@ -16,6 +16,18 @@ export function janelasVisiveis(ambiente, titulo = "Quorla") {
   }
 }
 
+// Ids of the top-level windows titled exactly `titulo`, mapped or not (a minimised window is unmapped).
+export function janelasDoApp(ambiente, titulo = "Quorla") {
+  try {
+    return execFileSync("xdotool", ["search", "--name", `^${titulo}$`], { env: ambiente.env, encoding: "utf8" }).split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+// True when the window manager holds the window minimised (its WM_STATE is Iconic).
+export const minimizada = (ambiente, janela) => /window state: Iconic/.test(propriedadeX(ambiente, janela, "WM_STATE"));
+
 // A close request through the window manager (its Alt+F4 binding), as a user closing the window.
 export function pedirFechamento(ambiente, janela) {
   execFileSync("xdotool", ["windowactivate", "--sync", janela, "key", "--clearmodifiers", "alt+F4"], {

@@ -111,7 +111,9 @@ def regiao_viva(no):
 
 def texto_de(no):
     try:
-        return Atspi.Text.get_text(no, 0, -1)
+        # Asked only of nodes that have text: the toolkit logs a critical for any other (a menu item, say).
+        if "Text" in (no.get_interfaces() or []):
+            return Atspi.Text.get_text(no, 0, -1)
     except (GLib.Error, TypeError):
         pass
     return no.get_name() or ""

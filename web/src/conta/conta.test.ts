@@ -8,7 +8,7 @@ import { ate, dormir } from "../testes/esperas";
 import { estadoGeral } from "../estado/geral";
 import { sessaoAtual, type Autenticacao } from "../servico/sessao";
 import { criarPareamento, textoDoQr, type Pareamento } from "../telas/entrar/pareamento";
-import { iniciarPagina } from "../inicio";
+import { comecar, iniciarPagina } from "../inicio";
 import { encerrarSessao } from "./conta";
 
 let pareamento: Pareamento | null = null;
@@ -125,6 +125,48 @@ describe("pairing", () => {
     expect(nomesChamados()).not.toContain("banco_abrir");
     expect(nativoFalso.cofre.has("sessao")).toBe(false);
   });
+});
+
+describe("a keyring that fails", () => {
+  const SEM_SERVICO = "The name org.freedesktop.secrets was not provided by any .service files";
+
+  test("at start-up its own words are shown in our sentence, nothing is erased, and trying again enters", async () => {
+    const { user, ...resto } = await controle<Autenticacao>("POST", "sessoes", { deviceId: "aparelho-de-teste" });
+    nativoFalso.cofre.set("sessao", JSON.stringify({ userId: user.id, ...resto }));
+    nativoFalso.falhar.set("cofre_ler", SEM_SERVICO);
+    estadoGeral.set({ fase: "iniciando" });
+    await comecar();
+    expect(estadoGeral.get().fase).toBe("iniciando"); // not the login screen, which would pair over the session
+    expect(estadoGeral.get().erroDoCofre).toBe(
+      `Não deu para abrir o chaveiro do sistema, onde fica a sua sessão. Motivo: ${SEM_SERVICO}`,
+    );
+    expect(nomesChamados()).not.toContain("banco_abrir");
+    expect(nativoFalso.cofre.has("sessao")).toBe(true);
+
+    nativoFalso.falhar.delete("cofre_ler"); // the service is there now
+    await comecar();
+    expect([estadoGeral.get().fase, estadoGeral.get().erroDoCofre, estadoGeral.get().eu?.id]).toEqual(["pronto", null, "usr-demo"]);
+  });
+
+  test("after an approval its error is shown with the approval kept; trying again stores the session and enters", async () => {
+    pareamento = criarPareamento();
+    await pareamento.gerarQr();
+    const r = estado().resposta!;
+    nativoFalso.falhar.set("cofre_gravar", "Prompt dismissed");
+    await controle("POST", "pareamentos/aprovar", { pairingId: r.pairingId, chave: nativoFalso.chaves[0] });
+    await ate(() => estado().erro !== null, 6000, "o erro");
+    expect(estado().erro).toBe("Não deu para guardar a sua sessão no chaveiro do sistema. Motivo: Prompt dismissed");
+    expect(estado().entrando).toBe(false);
+    // Nothing of the session is in memory or in the vault, and no store was opened for it.
+    expect([sessaoAtual(), nativoFalso.cofre.has("sessao"), nomesChamados().includes("banco_abrir")]).toEqual([null, false, false]);
+
+    nativoFalso.falhar.delete("cofre_gravar");
+    await pareamento.tentarDeNovo();
+    expect(estadoGeral.get().fase).toBe("pronto");
+    expect(JSON.parse(nativoFalso.cofre.get("sessao")!)).toEqual(sessaoAtual());
+    expect(nativoFalso.cofre.get("historico.usr-demo")).toBe(nativoFalso.chaves[0]);
+    expect(nativoFalso.chaves).toHaveLength(1); // the same approval, no new code
+  }, 20_000);
 });
 
 describe("start-up", () => {

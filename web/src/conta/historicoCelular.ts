@@ -26,11 +26,12 @@ export async function novaChaveParaQr(): Promise<string> {
 export async function guardarChave(usuario: string): Promise<void> {
   const chave = chavePendente;
   if (chave == null) return;
-  chavePendente = null;
   try {
     await nativo.cofre.gravar(entrada(usuario), chave);
+    if (chavePendente === chave) chavePendente = null;
   } catch {
-    // without the key the phone's packages cannot be opened; nothing else depends on it
+    // without the key the phone's packages cannot be opened; it stays pending, so that entering again after a
+    // keyring failure still stores it
   }
 }
 

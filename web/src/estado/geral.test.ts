@@ -100,7 +100,7 @@ test("the initial state", () => {
   const { digitando, presenca, versaoConversas, versaoMensagens, ...resto } = estadoGeral.get();
   void [digitando, presenca, versaoConversas, versaoMensagens];
   expect(resto).toEqual({
-    fase: "iniciando", eu: null, avisoSaida: null, aberta: null, focada: true, conexao: "desconectado",
+    fase: "iniciando", eu: null, avisoSaida: null, erroDoCofre: null, aberta: null, focada: true, conexao: "desconectado",
     sincronizando: false, historico: "nada", aoVivo: {}, vistas: {}, versaoPastas: 0,
   });
 });

@@ -28,6 +28,8 @@ export interface EstadoGeral {
   fase: Fase;
   eu: Usuario | null;
   avisoSaida: string | null;
+  // Start-up could not read the keyring: the sentence shown on the splash with "Tentar de novo".
+  erroDoCofre: string | null;
   aberta: string | null;
   focada: boolean;
   conexao: Conexao;
@@ -48,6 +50,7 @@ const loja = createStore<EstadoGeral>(() => ({
   fase: "iniciando",
   eu: null,
   avisoSaida: null,
+  erroDoCofre: null,
   aberta: null,
   focada: temFoco(),
   conexao: "desconectado",

@@ -132,8 +132,19 @@ export async function notificarNovas(novas: readonly Mensagem[]): Promise<void> 
   for (const [id, grupo] of grupos) {
     const conversa = await nativo.banco.conversa(id).catch(() => null);
     const { titulo, corpo } = notificacaoDoGrupo(conversa, grupo, meuId());
-    await shell.notificacao.notificar(titulo, corpo).catch(() => {});
+    await shell.notificacao.notificar(titulo, corpo, id).catch(() => {});
   }
+}
+
+// A click on a system notification: the shell has shown the window and names the conversation to open.
+export const EVENTO_ABRIR_CONVERSA = "quorla:abrir-conversa";
+export function aoClicarNotificacao(abrir: (conversa: string) => void, alvo: EventTarget = window): () => void {
+  const ouvir = (e: Event) => {
+    const id = (e as CustomEvent).detail;
+    if (typeof id === "string" && id) abrir(id);
+  };
+  alvo.addEventListener(EVENTO_ABRIR_CONVERSA, ouvir);
+  return () => alvo.removeEventListener(EVENTO_ABRIR_CONVERSA, ouvir);
 }
 
 // Tests only: forgets the permission answer and the audio context.

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, test, vi } from "vitest";
 import { nativoDeTeste, shellDeTeste, zerarDeTeste } from "../testes/nativoDaMidia";
 import { estadoGeral } from "../estado/geral";
 import {
-  esquecerPermissao, ligarNotificacoes, ligarSom, notificacaoDoGrupo, notificacoesLigadas, notificarNovas,
+  EVENTO_ABRIR_CONVERSA, aoClicarNotificacao, esquecerPermissao, ligarNotificacoes, ligarSom, notificacaoDoGrupo, notificacoesLigadas, notificarNovas,
   permissaoDeNotificar, somLigado, tocarAviso,
 } from "./index";
 
@@ -84,6 +84,23 @@ describe("in the background", () => {
     ]);
     expect(notificadas()).toEqual([["Família", "Carla: Ótimo, até domingo  (+2)"]]);
     expect(tons).toEqual([]);
+  });
+
+  test("each notification names its conversation, which a click on it opens", async () => {
+    await notificarNovas([msg("cnv-ana", "Ana Souza", "Oi"), msg("cnv-familia", "Carla", "Oi")]);
+    expect(shellDeTeste.de("notificacao.notificar").map((a) => a.conversa)).toEqual(["cnv-ana", "cnv-familia"]);
+  });
+
+  test("the shell's click event opens the conversation it names, and nothing for a malformed one", () => {
+    const abertas: string[] = [];
+    const janela = new EventTarget();
+    const parar = aoClicarNotificacao((id) => abertas.push(id), janela);
+    for (const detalhe of ["cnv-ana", "", 7, null]) {
+      janela.dispatchEvent(new CustomEvent(EVENTO_ABRIR_CONVERSA, { detail: detalhe }));
+    }
+    parar();
+    janela.dispatchEvent(new CustomEvent(EVENTO_ABRIR_CONVERSA, { detail: "cnv-familia" }));
+    expect(abertas).toEqual(["cnv-ana"]);
   });
 
   test("one notification per conversation, in the order first met, the open one included", async () => {

@@ -4,6 +4,7 @@ import { nativo } from "../nativo";
 import type { Usuario } from "../nativo";
 import { avisar } from "../estado/avisos";
 import { ApiError, erroDaResposta, semSessao } from "./erros";
+import { ErroDoCofre } from "../conta/erroDoCofre";
 import { enviarPedido, montarUrl } from "./pedido";
 
 export interface Sessao {
@@ -72,12 +73,15 @@ function daAutenticacao(a: Autenticacao): Sessao {
   };
 }
 
+// A keyring that cannot be read (no Secret Service, a dismissed unlock prompt) is not "no session": it fails
+// with ErroDoCofre, so that start-up shows it and offers to try again instead of a login that would pair anew
+// over a session still stored.
 export async function lerSessao(): Promise<Sessao | null> {
   let texto: string | null;
   try {
     texto = await nativo.cofre.ler(ENTRADA);
-  } catch {
-    return null;
+  } catch (e) {
+    throw new ErroDoCofre("ler", e);
   }
   if (texto == null) return null;
   let valor: unknown;
@@ -101,11 +105,16 @@ export async function lerSessao(): Promise<Sessao | null> {
   return atual;
 }
 
-// Memory first, then the vault; a failed write fails the caller (the session stays in memory).
+// The vault first, then memory: a failed write fails the caller with ErroDoCofre and leaves no session in
+// memory either, so nothing runs under a session that the next start-up would not find.
 export async function gravarSessao(a: Autenticacao): Promise<Sessao> {
   const s = daAutenticacao(a);
+  try {
+    await nativo.cofre.gravar(ENTRADA, JSON.stringify(s));
+  } catch (e) {
+    throw new ErroDoCofre("gravar", e);
+  }
   novaGeracao(s);
-  await nativo.cofre.gravar(ENTRADA, JSON.stringify(s));
   gravacaoFalhou = false;
   return s;
 }

@@ -46,7 +46,9 @@ export const shell = {
   notificacao: {
     permitido: () => chamar<boolean>("notificacao", "permissao_concedida"),
     pedirPermissao: () => chamar<"granted" | "denied" | "default">("notificacao", "pedir_permissao"),
-    notificar: (titulo: string, corpo: string) => chamar<null>("notificacao", "notificar", { titulo, corpo }),
+    // `conversa`: the conversation a click on the notification opens (the shell's "quorla:abrir-conversa").
+    notificar: (titulo: string, corpo: string, conversa: string) =>
+      chamar<null>("notificacao", "notificar", { titulo, corpo, conversa }),
   },
   abridor: {
     // Opens a URL with the system's default handler (mailto:, tel:, http: and https: only).

@@ -10,7 +10,7 @@ export default async function () {
   const filho = spawn(process.execPath, [SERVIDOR, "--porta", "0"], { stdio: ["ignore", "pipe", "inherit"] });
   const porta = await new Promise<string>((ok, falha) => {
     const linhas = createInterface({ input: filho.stdout! });
-    const prazo = setTimeout(() => falha(new Error("o serviço local não ficou pronto em 10 s")), 10_000);
+    const prazo = setTimeout(() => falha(new Error("o serviço local não ficou pronto em 60 s")), 60_000);
     linhas.on("line", (linha) => {
       const m = /^pronto (\d+)$/.exec(linha);
       if (m) {

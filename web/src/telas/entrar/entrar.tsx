@@ -82,7 +82,15 @@ type SemContagem = Omit<EstadoDoPareamento, "restante">;
 // The screen without the countdown: its quarter-second steps redraw the gauge alone.
 const semContagem = ({ restante: _restante, ...resto }: EstadoDoPareamento): SemContagem => resto;
 
-export function ConteudoDoQr({ estado, gerarQr }: { estado: SemContagem; gerarQr: () => void }): ReactNode {
+export function ConteudoDoQr({
+  estado,
+  gerarQr,
+  tentarDeNovo = gerarQr,
+}: {
+  estado: SemContagem;
+  gerarQr: () => void;
+  tentarDeNovo?: () => void;
+}): ReactNode {
   if (estado.entrando) {
     return (
       <div className="entrar-estado">
@@ -97,7 +105,7 @@ export function ConteudoDoQr({ estado, gerarQr }: { estado: SemContagem; gerarQr
       <div className="entrar-estado entrar-erro">
         <Icone nome="alerta" tamanho={26} />
         <span>{estado.erro}</span>
-        <button type="button" className="botao" onClick={gerarQr}>
+        <button type="button" className="botao" onClick={tentarDeNovo}>
           Tentar de novo
         </button>
       </div>
@@ -133,6 +141,7 @@ export function Entrar() {
   }, [pareamento]);
 
   const gerarQr = () => void pareamento.gerarQr();
+  const tentarDeNovo = () => void pareamento.tentarDeNovo();
   const medidor = estado.resposta !== null && !estado.pausado && !estado.entrando;
 
   return (
@@ -193,7 +202,7 @@ export function Entrar() {
           <div className={estado.entrando ? "entrar-moldura vidro pulsando" : "entrar-moldura vidro"}>
             {medidor && <Medidor loja={pareamento.loja} />}
             <div className="entrar-caixa">
-              <ConteudoDoQr estado={estado} gerarQr={gerarQr} />
+              <ConteudoDoQr estado={estado} gerarQr={gerarQr} tentarDeNovo={tentarDeNovo} />
             </div>
           </div>
           <div className="entrar-legenda">

@@ -22,6 +22,7 @@ export const CONSULTA_MS = 2000;
 export const CONTAGEM_MS = 250;
 export const MAX_REGENERACOES = 5;
 const FALHA_DO_QR = "Não deu para gerar o QR Code.";
+export const FALHA_AO_ENTRAR = "Não deu para abrir suas conversas.";
 
 // Exactly the service's text, "&k=" and the history key: nothing encoded or added.
 export const textoDoQr = (qr: string, chave: string) => qr + "&k=" + chave;
@@ -42,6 +43,8 @@ export function fracaoRestante(resposta: InicioDoQr, agora: number): number {
 export interface Pareamento {
   loja: StoreApi<EstadoDoPareamento>;
   gerarQr(): Promise<void>;
+  // The error's "Tentar de novo": enters again with an approval already held, else makes a new code.
+  tentarDeNovo(): Promise<void>;
   encerrar(): void; // the screen is gone
 }
 
@@ -53,6 +56,9 @@ export function criarPareamento(): Pareamento {
   let mostrada = true;
   let gerando: Promise<void> | null = null;
   let consulta: ReturnType<typeof setTimeout> | null = null;
+  // An approval whose entering failed (the keyring refused the session, say): kept for "Tentar de novo", since
+  // the phone will not approve the same code twice.
+  let aprovada: Parameters<typeof concluirPareamento>[0] | null = null;
 
   const contagem = setInterval(() => {
     const r = ler().resposta;
@@ -101,6 +107,18 @@ export function criarPareamento(): Pareamento {
     return gerando;
   }
 
+  async function entrar(auth: Parameters<typeof concluirPareamento>[0]): Promise<void> {
+    aprovada = null;
+    definir({ entrando: true, erro: null });
+    try {
+      await concluirPareamento(auth);
+    } catch (e) {
+      // The failure is shown (the keyring's own words within a sentence of ours) and the approval is kept.
+      aprovada = auth;
+      if (mostrada) definir({ entrando: false, erro: textoDoErro(e, FALHA_AO_ENTRAR) });
+    }
+  }
+
   async function consultar(r: InicioDoQr): Promise<void> {
     consulta = null;
     if (!vale(r) || ler().pausado) return;
@@ -116,9 +134,7 @@ export function criarPareamento(): Pareamento {
     }
     if (!vale(r)) return;
     if (status === "APPROVED") {
-      definir({ entrando: true });
-      // On failure the screen keeps its entering state; the session stored so far serves the next start-up.
-      await concluirPareamento(auth as Parameters<typeof concluirPareamento>[0]).catch(() => {});
+      await entrar(auth as Parameters<typeof concluirPareamento>[0]);
       return;
     }
     if (status === "EXPIRED") {
@@ -133,6 +149,7 @@ export function criarPareamento(): Pareamento {
   return {
     loja,
     gerarQr,
+    tentarDeNovo: () => (aprovada ? entrar(aprovada) : gerarQr()),
     encerrar() {
       mostrada = false;
       pararConsulta();
