@@ -40,5 +40,17 @@ TEST(Aceleracao, ComGpuOAmbienteDeDesenhoFicaComoEsta) {
   EXPECT_FALSE(ambiente_de_desenho(false).empty());
 }
 
+TEST(Aceleracao, ComposicaoSoNaGpuESemPedidoParaDesligar) {
+  struct Caso {
+    bool gpu;
+    const char* desligar;
+    bool compoe;
+  };
+  for (const Caso& c : {Caso{true, nullptr, true}, Caso{true, "0", true}, Caso{true, "1", false}, Caso{true, "", false},
+                        Caso{false, nullptr, false}, Caso{false, "0", false}}) {
+    EXPECT_EQ(compoe(c.gpu, c.desligar), c.compoe) << "gpu " << c.gpu << ", desligar " << (c.desligar ? c.desligar : "(nada)");
+  }
+}
+
 }  // namespace
 }  // namespace quorla::plataforma::gtk

@@ -55,4 +55,10 @@ WebKitHardwareAccelerationPolicy politica_de_aceleracao() {
   return gpu_deste_processo() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
+bool compoe(bool gpu, const char* desligar) {
+  return gpu && (desligar == nullptr || std::string_view(desligar) == "0");
+}
+
+bool desenha_com_composicao() { return compoe(gpu_deste_processo(), std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE")); }
+
 }  // namespace quorla::plataforma::gtk

@@ -27,4 +27,12 @@ void preparar_ambiente_de_desenho();
 // loads the GL driver and keeps a texture per layer), so without a usable GPU the view never composites.
 WebKitHardwareAccelerationPolicy politica_de_aceleracao();
 
+// Whether the page is drawn with compositing: on a GPU (`gpu`), unless WEBKIT_DISABLE_COMPOSITING_MODE
+// (`desligar`, its value or null) holds anything but "0", as WebKit reads it. Without compositing WebKit draws
+// no backdrop filter, so the page gives its glass a fill of its own.
+bool compoe(bool gpu, const char* desligar);
+
+// The same for this process.
+bool desenha_com_composicao();
+
 }  // namespace quorla::plataforma::gtk

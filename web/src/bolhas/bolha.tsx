@@ -165,7 +165,14 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
     traduzivel: ligada && !!textoTraduzivel(m),
     traducaoAberta: aberta,
   });
-  const espaco = <span className={d.minha ? "bolha-espaco minha" : "bolha-espaco"} />;
+  const meta = <Meta itens={itensDaMeta(m, d, { canal: p.canal, vistas })} hora={horaCurta(m.createdAt)} status={d.minha && !d.apagada ? p.status : null} />;
+  // The spacer at the end of the text holds an unseen copy of the meta line, so that the last line keeps clear of
+  // the line as drawn ("editada", a view count, a signature, a larger text size), never less than its fixed width.
+  const espaco = (
+    <span className={d.minha ? "bolha-espaco minha" : "bolha-espaco"} aria-hidden="true">
+      {meta}
+    </span>
+  );
 
   const locaisDoAnexo = (id: string) => {
     const l = p.locais[id];
@@ -271,7 +278,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
         )}
         {m.meta?.link && d.texto && <CartaoDoLink link={m.meta.link} />}
         {!d.apagada && !m.unavailable && <Traducao chave={chave} />}
-        <Meta itens={itensDaMeta(m, d, { canal: p.canal, vistas })} hora={horaCurta(m.createdAt)} status={d.minha && !d.apagada ? p.status : null} />
+        {meta}
         {botoes.length > 0 && (
           <BarraDeAcoes
             botoes={botoes}
