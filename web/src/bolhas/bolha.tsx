@@ -113,7 +113,7 @@ function Meta({ itens, hora, status }: { itens: ItemDaMeta[]; hora: string; stat
 function Faixa({ faixa }: { faixa: FaixaDaResposta }) {
   return (
     <>
-      <span className="resposta-nome" style={{ color: faixa.cor }}>
+      <span className="resposta-nome" style={{ ["--cor-do-nome" as string]: faixa.cor }}>
         {faixa.titulo}
       </span>
       <span className={faixa.citacao ? "resposta-texto citacao" : "resposta-texto"}>{faixa.texto}</span>
@@ -218,7 +218,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
     >
       <div className={classesDaBolha(m, d)}>
         {nome && (
-          <div className="bolha-nome" style={{ color: nome.cor }}>
+          <div className="bolha-nome" style={{ ["--cor-do-nome" as string]: nome.cor }}>
             {nome.nome}
           </div>
         )}
