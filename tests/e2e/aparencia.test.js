@@ -16,6 +16,8 @@ import { modulosDaPagina } from "./lib/pagina.js";
 import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
 import { iniciarServicoLocal } from "./lib/servico_local.js";
 import { ate } from "./lib/esperar.js";
+import { janelasVisiveis } from "./lib/janelas.js";
+import { execFileSync } from "node:child_process";
 
 const AXE = fs.readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
@@ -225,5 +227,38 @@ describe("bubble meta line", () => {
       [casos],
     );
     assert.deepEqual(sobrepostos, []);
+  });
+});
+
+// A larger system text scale reaches the page (it zooms it), and at the minimum window size the conversation keeps
+// room for its header and composer.
+describe("text scale 1.5", () => {
+  let servico, ambiente, app;
+  before(async () => {
+    servico = await iniciarServicoLocal();
+    ambiente = await iniciarAmbiente({ servico, variaveis: { GDK_DPI_SCALE: "1.5" } });
+    app = await abrirApp({ ambiente });
+  });
+  after(async () => {
+    await app?.fechar();
+    await ambiente?.parar();
+    await servico?.parar();
+  });
+  const js = (corpo, args = []) => app.executar(corpo, args);
+
+  test("the page is zoomed and the conversation holds at 900 x 600", async () => {
+    await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
+    await aprovarPareamentoDoApp(servico, app);
+    await ate(() => js("return [...document.querySelectorAll('.linha-titulo')].some((e) => e.textContent === 'Família');"), 40_000, "a lista");
+    const [janela] = await ate(() => janelasVisiveis(ambiente).length && janelasVisiveis(ambiente), 10_000, "a janela");
+    execFileSync("xdotool", ["windowsize", "--sync", janela, "900", "600"], { env: ambiente.env });
+    await ate(() => js("return Math.abs(innerWidth - 600) <= 2;"), 10_000, "a página com 600 px de largura (900 / 1,5)");
+    await js("[...document.querySelectorAll('.linha-da-lista')].find((e) => e.querySelector('.linha-titulo')?.textContent === 'Família').click(); return true;");
+    await ate(() => js("return !!document.querySelector('.compositor-texto');"), 15_000, "a conversa");
+    const r = await js(`const c = document.querySelector(".conversa").getBoundingClientRect();
+      const dentro = (sel) => [...document.querySelectorAll(sel)].every((e) => { const x = e.getBoundingClientRect(); return x.width === 0 || (x.left >= c.left - 0.5 && x.right <= c.right + 0.5); });
+      return { largura: Math.round(c.width), topo: dentro(".conversa-topo .topo-botoes button"), compositor: dentro(".compositor-linha > *") };`);
+    assert.ok(r.largura >= 280, `the conversation is ${r.largura} px wide`);
+    assert.deepEqual({ topo: r.topo, compositor: r.compositor }, { topo: true, compositor: true });
   });
 });

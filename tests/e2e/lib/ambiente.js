@@ -56,8 +56,8 @@ export function portaLivre() {
 // when omitted). `gerenciador`: also start a window manager (needed for close requests). `servico`: the local
 // service (from iniciarServicoLocal) the applications talk to; a fresh one of its own when omitted.
 // `acessibilidade`: the toolkits publish their accessible trees on the session's own accessibility bus, as under
-// a screen reader.
-export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false } = {}) {
+// a screen reader. `variaveis`: more environment for everything started in it (GDK_DPI_SCALE, GDK_SCALE…).
+export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false, variaveis = {} } = {}) {
   const servicoProprio = !servico;
   servico = servico || (await iniciarServicoLocal());
   const temporaria = !casa;
@@ -79,6 +79,7 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     ...(acessibilidade ? {} : { NO_AT_BRIDGE: "1", GTK_A11Y: "none" }),
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     LIBGL_ALWAYS_SOFTWARE: "1",
+    ...variaveis,
   };
   for (const d of [env.XDG_DATA_HOME, env.XDG_CONFIG_HOME, env.XDG_CACHE_HOME]) fs.mkdirSync(d, { recursive: true });
 
