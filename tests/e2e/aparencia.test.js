@@ -136,7 +136,8 @@ for (const escuro of [false, true]) {
       const figurinhas = await js(`const g = document.querySelector(".figurinhas-grade"); const gr = g.getBoundingClientRect();
         const t = [...g.querySelectorAll(".figurinha")];
         return { lateral: g.scrollWidth > g.clientWidth, dentro: t.every((x) => { const r = x.getBoundingClientRect(); return r.right <= gr.left + g.clientWidth + 0.5; }),
-                 abas: (() => { const a = document.querySelector(".figurinhas-abas"); return a.offsetHeight - a.clientHeight; })() };`);
+                 abas: (() => { const a = document.querySelector(".figurinhas-abas"); const e = getComputedStyle(a);
+                   return a.offsetHeight - a.clientHeight - parseFloat(e.borderTopWidth) - parseFloat(e.borderBottomWidth); })() };`);
       assert.deepEqual(figurinhas, { lateral: false, dentro: true, abas: 0 });
       await js(`document.querySelector(".figurinhas-painel")?.dispatchEvent(new MouseEvent("mouseout", { bubbles: true })); document.querySelector("button[title='Figurinhas']").click(); return true;`);
 
@@ -160,12 +161,13 @@ for (const escuro of [false, true]) {
       assert.deepEqual(legenda, { b: "700", i: "italic" });
       await js(`document.querySelector(".visualizador button[title^='Copiar']").click(); return true;`);
       const aviso = await ate(
-        () => js(`const a = document.querySelector(".avisos .aviso"); if (!a) return null; const r = a.getBoundingClientRect();
-          const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2); return { topo: a.contains(e), texto: a.textContent };`),
+        () => js(`const a = document.querySelector(".avisos .aviso"); if (!a) return false; const r = a.getBoundingClientRect();
+          const acima = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          return [!!acima && a.contains(acima), a.textContent, acima ? acima.className : null];`),
         10_000,
         "o aviso sobre o visualizador",
       );
-      assert.equal(aviso.topo, true, `the toast «${aviso.texto}» lies under the viewer`);
+      assert.equal(aviso[0], true, `the toast lies under the viewer: ${JSON.stringify(aviso)}`);
       await js(`document.querySelector(".visualizador button[title^='Fechar']").click(); return true;`);
 
       await js(`document.querySelector(".trilho button[title^='Configurações']").click(); return true;`);
