@@ -24,6 +24,7 @@ import {
   faixaDaResposta,
   iconeDoSistema,
   itensDaMeta,
+  reservaDaMeta,
   listaRapida,
   mostraEncaminhada,
   nomeDoRemetente,
@@ -165,13 +166,20 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
     traduzivel: ligada && !!textoTraduzivel(m),
     traducaoAberta: aberta,
   });
-  const meta = <Meta itens={itensDaMeta(m, d, { canal: p.canal, vistas })} hora={horaCurta(m.createdAt)} status={d.minha && !d.apagada ? p.status : null} />;
-  // The spacer at the end of the text holds an unseen copy of the meta line, so that the last line keeps clear of
-  // the line as drawn ("editada", a view count, a signature, a larger text size), never less than its fixed width.
+  const itensMeta = itensDaMeta(m, d, { canal: p.canal, vistas });
+  const hora = horaCurta(m.createdAt);
+  const statusMeta = d.minha && !d.apagada ? p.status : null;
+  const meta = <Meta itens={itensMeta} hora={hora} status={statusMeta} />;
+  // The spacer at the end of the text is as wide as the meta line drawn beside it ("editada", a view count, a
+  // signature, a larger text size), never less than its fixed width; its texts are drawn by the stylesheet, so
+  // they are no part of the bubble's text.
+  const reserva = reservaDaMeta(itensMeta, hora, !!statusMeta);
   const espaco = (
-    <span className={d.minha ? "bolha-espaco minha" : "bolha-espaco"} aria-hidden="true">
-      {meta}
-    </span>
+    <span
+      className={d.minha ? "bolha-espaco minha" : "bolha-espaco"}
+      data-meta={reserva.texto}
+      style={{ ["--meta-extra" as string]: `${reserva.extra}px` }}
+    />
   );
 
   const locaisDoAnexo = (id: string) => {
