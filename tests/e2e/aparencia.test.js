@@ -142,14 +142,17 @@ for (const escuro of [false, true]) {
       await js(`document.querySelector(".figurinhas-painel")?.dispatchEvent(new MouseEvent("mouseout", { bubbles: true })); document.querySelector("button[title='Figurinhas']").click(); return true;`);
 
       // The pinned day label, once scrolled, lies below the header and never beside its own separator.
+      // (The list is made short, so that the conversation's few messages scroll.)
       const dia = await js(`const m = document.querySelector(".mensagens");
+        m.style.flex = "none"; m.style.height = "300px";
         m.scrollTop = 0; m.dispatchEvent(new Event("scroll"));
-        return new Promise((ok) => requestAnimationFrame(() => { m.scrollTop = 60; m.dispatchEvent(new Event("scroll"));
+        return new Promise((ok) => requestAnimationFrame(() => { m.scrollTop = m.scrollHeight; m.dispatchEvent(new Event("scroll"));
           setTimeout(() => { const f = m.querySelector(".dia-fixo span"); const topo = document.querySelector(".conversa-topo").getBoundingClientRect().bottom;
-            ok({ fixo: f ? f.getBoundingClientRect().top - topo : null,
-                 visiveis: [...m.querySelectorAll(".dia span")].filter((s) => { const r = s.getBoundingClientRect(); return r.bottom > topo && r.top < topo + 60; }).length }); }, 150); }));`);
-      if (dia.fixo !== null) assert.ok(dia.fixo >= 0, `the pinned day ${dia.fixo} px into the header`);
-      assert.ok(dia.visiveis <= 1, `${dia.visiveis} day labels at the top`);
+            ok({ rolou: m.scrollTop, fixo: f ? f.getBoundingClientRect().top - topo : null,
+                 visiveis: [...m.querySelectorAll(".dia span")].filter((s) => { const r = s.getBoundingClientRect(); return r.bottom > topo && r.top < topo + 60; }).length }); }, 400); }));`);
+      assert.ok(dia.fixo !== null && dia.fixo >= 0, `the pinned day ${JSON.stringify(dia)} px into the header`);
+      assert.ok(dia.visiveis <= 1, `${JSON.stringify(dia)} day labels at the top`);
+      await js(`const m = document.querySelector(".mensagens"); m.style.flex = ""; m.style.height = ""; return true;`);
 
       // The media viewer: its caption draws rich text, and a toast it raises lies above it and takes the click.
       await js(`[...document.querySelectorAll(".anexos-1 .anexo-visual")].pop().click(); return true;`);
