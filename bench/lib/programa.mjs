@@ -22,12 +22,17 @@ export async function ate(condicao, ms, nome) {
 
 // The programs to compare: the current test build, and the earlier one when QUORLA_ANTES names it.
 // `origem`: the service origin compiled into that build (a service then listens on its port), or null when the
-// build takes it as an argument (each run then gets a free port).
+// build takes it as an argument (each run then gets a free port; QUORLA_ANTES_ORIGEM set but empty).
+// `ambiente`: variables the earlier one starts with, from QUORLA_ANTES_AMBIENTE ("NOME=valor NOME=valor"), so that
+// one build can also be compared with itself started another way.
 export function programas() {
   const raiz = new URL("../..", import.meta.url).pathname;
   const lista = [];
   if (process.env.QUORLA_ANTES) {
-    lista.push({ nome: "antes", executavel: process.env.QUORLA_ANTES, origem: process.env.QUORLA_ANTES_ORIGEM || "http://localhost:4477" });
+    const origem = process.env.QUORLA_ANTES_ORIGEM;
+    const ambiente = Object.fromEntries((process.env.QUORLA_ANTES_AMBIENTE || "").split(/\s+/).filter(Boolean)
+      .map((p) => [p.slice(0, p.indexOf("=")), p.slice(p.indexOf("=") + 1)]));
+    lista.push({ nome: "antes", executavel: process.env.QUORLA_ANTES, origem: origem === undefined ? "http://localhost:4477" : origem || null, ambiente });
   }
   lista.push({
     nome: "agora",
@@ -45,6 +50,7 @@ export async function abrirPrograma(programa, { servico: argsDoServico = [] } = 
   // An ordinary desktop session: the test environment's switches that change how WebKit draws are not set.
   delete amb.env.WEBKIT_DISABLE_COMPOSITING_MODE;
   delete amb.env.LIBGL_ALWAYS_SOFTWARE;
+  Object.assign(amb.env, programa.ambiente || {});
   const parar = [];
   try {
     const porta = programa.origem ? Number(new URL(programa.origem).port) : await portaLivre();

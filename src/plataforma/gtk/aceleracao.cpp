@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "plataforma/linux/ambiente_proprio.h"
+#include "plataforma/linux/egl_sem_fornecedor.h"
 
 namespace quorla::plataforma::gtk {
 namespace {
@@ -34,25 +35,35 @@ bool gpu_utilizavel(const std::filesystem::path& pasta_dri, const char* libgl_so
   return false;
 }
 
-std::vector<std::pair<const char*, const char*>> ambiente_de_desenho(bool gpu) {
+std::vector<std::pair<const char*, const char*>> ambiente_de_desenho(bool gpu, bool extensao) {
   if (gpu) return {};
-  return {
+  std::vector<std::pair<const char*, const char*>> variaveis = {
       // GTK on X11 asks GLX for its visuals when no GTK program before it on the display has.
       {"GDK_GL", "disable"},
       // Probing the DMA-BUF renderer opens an EGL display; without a GPU the view draws without it.
       {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
-      // The render node WebKit hands each web process, which it would otherwise learn from an EGL display of
-      // its own; this names none.
-      {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null"},
   };
+  // WebKit would still open an EGL display here to find the render node it hands each web process. Naming
+  // the node instead (WEBKIT_WEB_RENDER_DEVICE_FILE) is no way out: a node the web process cannot open makes
+  // it drop the window's settings, and the page then ignores the system's dark appearance, reduced motion and
+  // text scale.
+  if (extensao) variaveis.emplace_back(variavel_fornecedores_egl, egl_sem_fornecedor);
+  return variaveis;
 }
 
-void preparar_ambiente_de_desenho() {
-  for (const auto& [nome, valor] : ambiente_de_desenho(gpu_deste_processo())) ambiente_proprio::definir(nome, valor);
+void preparar_ambiente_de_desenho(bool extensao) {
+  for (const auto& [nome, valor] : ambiente_de_desenho(gpu_deste_processo(), extensao))
+    ambiente_proprio::definir(nome, valor);
 }
 
 WebKitHardwareAccelerationPolicy politica_de_aceleracao() {
   return gpu_deste_processo() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
+
+bool compoe(bool gpu, const char* desligar) {
+  return gpu && (desligar == nullptr || std::string_view(desligar) == "0");
+}
+
+bool desenha_com_composicao() { return compoe(gpu_deste_processo(), std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE")); }
 
 }  // namespace quorla::plataforma::gtk

@@ -16,15 +16,24 @@ bool gpu_utilizavel(const std::filesystem::path& pasta_dri, const char* libgl_so
 // The variables (name, value) that keep GTK and WebKit in this process from opening a GL display only to find
 // software GL behind it: without a usable GPU (`gpu` false) its driver, with LLVM, and a GL context cost this
 // process tens of MB, and nothing here draws with GL then. The web process still opens its own EGL display,
-// which WebKit requires. With a GPU, none: the view composites on it.
-std::vector<std::pair<const char*, const char*>> ambiente_de_desenho(bool gpu);
+// which WebKit requires: the EGL vendor list is emptied (egl_sem_fornecedor.h) only when the web process loads
+// the program's extension (`extensao`), which gives it back there. With a GPU, none: the view composites on it.
+std::vector<std::pair<const char*, const char*>> ambiente_de_desenho(bool gpu, bool extensao);
 
-// Sets those for this machine, each unless the user set it already. Call before GTK starts, while this is the
-// only thread.
-void preparar_ambiente_de_desenho();
+// Sets those for this machine, each unless the user set it already; `extensao` as above. Call before GTK
+// starts, while this is the only thread.
+void preparar_ambiente_de_desenho(bool extensao);
 
 // Compositing through software GL costs far more memory and CPU than drawing without it (the web process
 // loads the GL driver and keeps a texture per layer), so without a usable GPU the view never composites.
 WebKitHardwareAccelerationPolicy politica_de_aceleracao();
+
+// Whether the page is drawn with compositing: on a GPU (`gpu`), unless WEBKIT_DISABLE_COMPOSITING_MODE
+// (`desligar`, its value or null) holds anything but "0", as WebKit reads it. Without compositing WebKit draws
+// no backdrop filter, so the page gives its glass a fill of its own.
+bool compoe(bool gpu, const char* desligar);
+
+// The same for this process.
+bool desenha_com_composicao();
 
 }  // namespace quorla::plataforma::gtk

@@ -2,6 +2,8 @@
 
 #include "plataforma/gtk/aceleracao.h"
 #include "plataforma/linux/alocador.h"
+#include "plataforma/linux/extensoes.h"
+#include "plataforma/linux/reinicio.h"
 #include "plataforma/gtk/shell_gtk.h"
 #include "plataforma/shell.h"
 
@@ -33,7 +35,8 @@ Construtor& Construtor::comandos(Despachante d) {
 
 Resultado<std::unique_ptr<Executavel>> Construtor::construir(ContextoGerado contexto) {
   if (estado_ == nullptr) return falha("estado compartilhado não registrado");
-  gtk::preparar_ambiente_de_desenho();  // GTK reads it as it starts
+  // GTK reads it as it starts; the web process gets its EGL back only from the program's extension.
+  gtk::preparar_ambiente_de_desenho(pasta_das_extensoes(executavel_instalado(), QUORLA_EXTENSOES_RELATIVAS).has_value());
   alocador::espacar_varredura();
   if (!gtk_init_check(nullptr, nullptr)) return falha("não foi possível abrir a tela (GTK)");
   auto shell = std::make_unique<Shell>(std::move(contexto), argumentos_, *estado_, std::move(preparar_),

@@ -220,6 +220,9 @@ void Shell::criar_janela() {
     }, true);
   )JS";
   adicionar_script(visao_, arraste);
+  // The page learns before its first frame whether its glass is drawn (see desenha_com_composicao).
+  if (!gtk::desenha_com_composicao())
+    adicionar_script(visao_, "document.documentElement.classList.add(\"sem-composicao\");");
 #ifdef QUORLA_TESTES
   // Each test points its application at its own local service; the page reads this before its built-in origin.
   if (!origem_do_servico_.empty()) {

@@ -60,8 +60,9 @@ export function portaLivre() {
 // the first use brings up its unlock prompt) or "nenhum" (a session bus that starts no Secret Service;
 // `iniciarChaveiro()` brings one up later).
 // `tolerar`: patterns of GLib warnings that do not fail the test (only for faults of a library the test drives
-// from outside, never for the program's own).
-export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false, chaveiro = "destrancado", tolerar = [] } = {}) {
+// from outside, never for the program's own). `variaveis`: more environment for everything started in it
+// (GDK_DPI_SCALE, GDK_SCALE…).
+export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = true, servico, acessibilidade = false, chaveiro = "destrancado", tolerar = [], variaveis = {} } = {}) {
   const servicoProprio = !servico;
   servico = servico || (await iniciarServicoLocal());
   const temporaria = !casa;
@@ -83,6 +84,7 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     ...(acessibilidade ? {} : { NO_AT_BRIDGE: "1", GTK_A11Y: "none" }),
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     LIBGL_ALWAYS_SOFTWARE: "1",
+    ...variaveis,
   };
   for (const d of [env.XDG_DATA_HOME, env.XDG_CONFIG_HOME, env.XDG_CACHE_HOME]) fs.mkdirSync(d, { recursive: true });
 

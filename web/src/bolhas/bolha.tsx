@@ -24,6 +24,7 @@ import {
   faixaDaResposta,
   iconeDoSistema,
   itensDaMeta,
+  reservaDaMeta,
   listaRapida,
   mostraEncaminhada,
   nomeDoRemetente,
@@ -127,7 +128,7 @@ function Meta({ itens, hora, status }: { itens: ItemDaMeta[]; hora: string; stat
 function Faixa({ faixa }: { faixa: FaixaDaResposta }) {
   return (
     <>
-      <span className="resposta-nome" style={{ color: faixa.cor }}>
+      <span className="resposta-nome" style={{ ["--cor-do-nome" as string]: faixa.cor }}>
         {faixa.titulo}
       </span>
       <span className={faixa.citacao ? "resposta-texto citacao" : "resposta-texto"}>{faixa.texto}</span>
@@ -180,7 +181,21 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
     traduzivel: ligada && !!textoTraduzivel(m),
     traducaoAberta: aberta,
   });
-  const espaco = <span className={d.minha ? "bolha-espaco minha" : "bolha-espaco"} />;
+  const itensMeta = itensDaMeta(m, d, { canal: p.canal, vistas });
+  const hora = horaCurta(m.createdAt);
+  const statusMeta = d.minha && !d.apagada ? p.status : null;
+  const meta = <Meta itens={itensMeta} hora={hora} status={statusMeta} />;
+  // The spacer at the end of the text is as wide as the meta line drawn beside it ("editada", a view count, a
+  // signature, a larger text size), never less than its fixed width; its texts are drawn by the stylesheet, so
+  // they are no part of the bubble's text.
+  const reserva = reservaDaMeta(itensMeta, hora, !!statusMeta);
+  const espaco = (
+    <span
+      className={d.minha ? "bolha-espaco minha" : "bolha-espaco"}
+      data-meta={reserva.texto}
+      style={{ ["--meta-extra" as string]: `${reserva.extra}px` }}
+    />
+  );
 
   const locaisDoAnexo = (id: string) => {
     const l = p.locais[id];
@@ -228,7 +243,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
     >
       <div className={classesDaBolha(m, d)} aria-hidden={conteudo.oculto}>
         {nome && (
-          <div className="bolha-nome" style={{ color: nome.cor }}>
+          <div className="bolha-nome" style={{ ["--cor-do-nome" as string]: nome.cor }}>
             {nome.nome}
           </div>
         )}
@@ -288,7 +303,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
         )}
         {m.meta?.link && d.texto && <CartaoDoLink link={m.meta.link} />}
         {!d.apagada && !m.unavailable && <Traducao chave={chave} />}
-        <Meta itens={itensDaMeta(m, d, { canal: p.canal, vistas })} hora={horaCurta(m.createdAt)} status={d.minha && !d.apagada ? p.status : null} />
+        {meta}
         {botoes.length > 0 && (
           <BarraDeAcoes
             botoes={botoes}

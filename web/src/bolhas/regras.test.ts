@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import {
+  reservaDaMeta,
   botoesDaBarra,
   botoesDeNegocio,
   classesDaBolha,
@@ -271,5 +272,16 @@ describe("attachment tiles", () => {
     const a: Anexo = { id: "d", type: "DOCUMENT", ...campos };
     expect(extensaoDoDocumento(a.fileName)).toBe(extensao);
     expect(nomeParaAbrir(a)).toBe(nome);
+  });
+});
+
+describe("room kept for the meta line", () => {
+  test.each([
+    ["time alone", [], false, { texto: "04:04", extra: 0 }],
+    ["edited, own with ticks", [{ tipo: "editada" }], true, { texto: "editada 04:04", extra: 16 + 2 * 4 }],
+    ["channel: signature, views, silent", [{ tipo: "assinatura", texto: "Equipe de atendimento ao cliente" }, { tipo: "vistas", total: 1200 }, { tipo: "semSom" }], false,
+      { texto: "Equipe de atendimento ao 1200 04:04", extra: 15 + 12 + 3 * 4 }],
+  ] as const)("%s", (_, itens, marcas, esperado) => {
+    expect(reservaDaMeta(itens as any, "04:04", marcas)).toEqual(esperado);
   });
 });

@@ -206,6 +206,27 @@ export type ItemDaMeta =
   | { tipo: "automatica"; dica: string }
   | { tipo: "editada" };
 
+// What the spacer at the end of a text reserves for the meta line: the line's texts, in order and joined by
+// blanks (drawn by the stylesheet in the meta line's font, never as text of the bubble), and the pixels of its icons
+// and of the gaps between its pieces. The signature counts at most as far as the meta line draws it.
+export function reservaDaMeta(itens: ItemDaMeta[], hora: string, comMarcas: boolean): { texto: string; extra: number } {
+  const textos: string[] = [];
+  let icones = 0;
+  for (const i of itens) {
+    if (i.tipo === "assinatura") textos.push(i.texto.length > 24 ? i.texto.slice(0, 24) : i.texto);
+    else if (i.tipo === "vistas") {
+      textos.push(String(i.total));
+      icones += 15;
+    } else if (i.tipo === "temporaria" || i.tipo === "semSom") icones += 12;
+    else if (i.tipo === "automatica") textos.push("automática");
+    else textos.push("editada");
+  }
+  textos.push(hora);
+  if (comMarcas) icones += 16;
+  const pecas = itens.length + 1 + (comMarcas ? 1 : 0);
+  return { texto: textos.join(" "), extra: icones + 4 * (pecas - 1) };
+}
+
 export function itensDaMeta(m: Mensagem, d: Derivados, { canal, vistas }: { canal: boolean; vistas?: number | null }): ItemDaMeta[] {
   if (d.apagada) return [];
   const itens: ItemDaMeta[] = [];

@@ -24,7 +24,7 @@ export function Avatar({ nome, url, tamanho = 46, online = false, grupo = false 
     <span
       aria-hidden="true"
       className="avatar"
-      style={{ width: tamanho, height: tamanho, background: corDoAvatar(limpo), fontSize: Math.round(tamanho * 0.38) }}
+      style={{ width: tamanho, height: tamanho, ["--cor-do-avatar" as string]: corDoAvatar(limpo), fontSize: Math.round(tamanho * 0.38) }}
     >
       {comImagem ? (
         <img src={url!} alt="" draggable={false} onError={() => setFalhou(url!)} />

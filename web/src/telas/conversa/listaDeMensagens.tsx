@@ -69,6 +69,9 @@ const ALTURA_DO_SEPARADOR = 42;
 const TOPO = 80; // room under the header's glass bar
 const FIM = 14;
 const MARGEM_DO_DIA = 14; // the separator's distance from the top of its row
+// Where the pinned day label sits, below the header's 68 px glass bar (the stylesheet's `.dia-fixo` top): a day is
+// pinned once its own separator has gone above that line, so the two never show together.
+const LINHA_DO_DIA = 74;
 
 const VAZIO: Record<string, MidiaLocal> = {};
 
@@ -226,7 +229,7 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     const el = rolagem.current;
     if (!el) return;
     const itens = janela.measurementsCache;
-    setDiaFixo(diaNoTopo(itens, (i) => linhaDoItem(i)?.dia ?? null, el.scrollTop + 4, MARGEM_DO_DIA));
+    setDiaFixo(diaNoTopo(itens, (i) => linhaDoItem(i)?.dia ?? null, el.scrollTop + LINHA_DO_DIA, MARGEM_DO_DIA));
   }, [janela, linhas]); // eslint-disable-line react-hooks/exhaustive-deps
   useLayoutEffect(atualizarDia, [atualizarDia]);
 

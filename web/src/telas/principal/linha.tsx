@@ -70,15 +70,17 @@ export const LinhaDaConversa = memo(function LinhaDaConversa({ conversa: c, posi
           </span>
           <span className="linha-baixo">
             {linha.tipo === "digitando" ? (
-              <span className="linha-previa linha-digitando">{linha.texto}</span>
+              <span className="linha-previa linha-digitando">
+                <span className="linha-previa-texto">{linha.texto}</span>
+              </span>
             ) : linha.tipo === "rascunho" ? (
               <span className="linha-previa">
-                <span className="linha-rascunho">Rascunho:</span> {linha.texto}
+                <span className="linha-rascunho">Rascunho:</span> <span className="linha-previa-texto">{linha.texto}</span>
               </span>
             ) : (
               <span className="linha-previa">
                 {linha.entrega && <MarcasDeEntrega estado={linha.entrega} />}
-                {linha.texto}
+                <span className="linha-previa-texto">{linha.texto}</span>
               </span>
             )}
             {c.isMuted && <Icone nome="mudo" tamanho={15} classe="linha-sinal" />}

@@ -15,6 +15,12 @@ export interface PropsDoTrilho {
   aoAjustes: () => void;
 }
 
+// The "Conversas" button's name as read aloud: the badge's count with it, since the badge itself is only drawn.
+export function nomeDoBotaoConversas(naoLidas: number): string {
+  if (naoLidas <= 0) return "Conversas";
+  return naoLidas === 1 ? "Conversas, 1 com mensagens não lidas" : `Conversas, ${rotuloDoContador(naoLidas)} com mensagens não lidas`;
+}
+
 export function Trilho({ arquivadas, naoLidas, aoConversas, aoArquivadas, aoTrazerHistorico, aoAjustes }: PropsDoTrilho) {
   const eu = useGeral((e) => e.eu);
   return (
@@ -24,12 +30,16 @@ export function Trilho({ arquivadas, naoLidas, aoConversas, aoArquivadas, aoTraz
         type="button"
         className={`trilho-botao${arquivadas ? "" : " ativo"}`}
         title="Conversas"
-        aria-label="Conversas"
+        aria-label={nomeDoBotaoConversas(naoLidas)}
         aria-pressed={!arquivadas}
         onClick={aoConversas}
       >
         <Icone nome="conversas" tamanho={22} />
-        {naoLidas > 0 && <span className="trilho-selo">{rotuloDoContador(naoLidas)}</span>}
+        {naoLidas > 0 && (
+          <span className="trilho-selo" aria-hidden="true">
+            {rotuloDoContador(naoLidas)}
+          </span>
+        )}
       </button>
       <button
         type="button"
