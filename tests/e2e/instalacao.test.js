@@ -78,6 +78,8 @@ test("the Debian package installs into /usr, declares its libraries and passes l
     const depende = execFileSync("dpkg-deb", ["--field", pacote, "Depends"], { encoding: "utf8" });
     for (const biblioteca of ["libwebkit2gtk-4.1-0", "libgtk-3-0", "libsecret-1-0", "libsodium23", "libarchive13", "libc6"])
       assert.match(depende, new RegExp(`(^|, )${biblioteca.replace(/[.+]/g, "\\$&")} \\(>= `), biblioteca);
+    // The colour emoji font the page's font stacks name.
+    assert.match(depende, /(^|, )fonts-noto-color-emoji(,|$)/m);
 
     // The unpacked desktop entry names /usr/bin/quorla_desktop and is valid; the metainfo is valid.
     const raiz = path.join(saida, "raiz");
