@@ -1,8 +1,18 @@
 // `bolha`: one stored message in the conversation view. It draws and reports the user's actions; the view decides
 // permissions and grouping and carries the actions out.
-import { memo } from "react";
+import { memo, useState } from "react";
 import { Icone, MarcasDeEntrega } from "../componentes";
-import { horaCurta, nomeDaMensagem, previaDaMensagem, textoDoEvento, type EstadoDeEntrega } from "../formatos";
+import {
+  cortarTexto,
+  exibirCurto,
+  horaCurta,
+  limitarMarcas,
+  nomeDaMensagem,
+  previaDaMensagem,
+  textoDoEvento,
+  TRECHO_VISIVEL,
+  type EstadoDeEntrega,
+} from "../formatos";
 import { useGeral } from "../estado/geral";
 import { avisar } from "../estado/avisos";
 import type { Mensagem, MidiaLocal } from "../nativo";
@@ -110,13 +120,41 @@ function Meta({ itens, hora, status }: { itens: ItemDaMeta[]; hora: string; stat
   );
 }
 
+// A very long text is drawn in parts, each "Mostrar mais" adding one: laying out a megabyte at once would hold the
+// page for seconds when its conversation opens.
+function TextoLongo({ texto, nomes }: { texto: string; nomes?: readonly string[] }) {
+  const [limite, setLimite] = useState(TRECHO_VISIVEL);
+  const visivel = limitarMarcas(cortarTexto(texto, limite));
+  const cortado = texto.length > limite;
+  return (
+    <>
+      <TextoRico texto={visivel} nomes={nomes} />
+      {cortado && (
+        <>
+          {"… "}
+          <button
+            type="button"
+            className="bolha-mais"
+            onClick={(e) => {
+              e.stopPropagation();
+              setLimite((l) => l + TRECHO_VISIVEL);
+            }}
+          >
+            Mostrar mais
+          </button>
+        </>
+      )}
+    </>
+  );
+}
+
 function Faixa({ faixa }: { faixa: FaixaDaResposta }) {
   return (
     <>
       <span className="resposta-nome" style={{ color: faixa.cor }}>
-        {faixa.titulo}
+        {exibirCurto(faixa.titulo)}
       </span>
-      <span className={faixa.citacao ? "resposta-texto citacao" : "resposta-texto"}>{faixa.texto}</span>
+      <span className={faixa.citacao ? "resposta-texto citacao" : "resposta-texto"}>{exibirCurto(faixa.texto)}</span>
     </>
   );
 }
@@ -202,8 +240,8 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
       tabIndex={p.focavel ? 0 : -1}
       aria-label={nomeDaMensagem({
         minha: d.minha,
-        remetente: m.senderName,
-        texto: previaDaMensagem(m, p.eu),
+        remetente: exibirCurto(m.senderName),
+        texto: exibirCurto(previaDaMensagem(m, p.eu)),
         hora: horaCurta(m.createdAt),
         entrega: d.minha && !d.apagada ? p.status : null,
         editada: !!m.editedAt && !d.apagada,
@@ -212,7 +250,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
       <div className={classesDaBolha(m, d)}>
         {nome && (
           <div className="bolha-nome" style={{ color: nome.cor }}>
-            {nome.nome}
+            {exibirCurto(nome.nome)}
           </div>
         )}
         {mostraEncaminhada(m, d) && (
@@ -260,7 +298,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
         )}
         {corpo?.tipo === "texto" && (
           <div className="bolha-texto">
-            <TextoRico texto={corpo.texto} nomes={p.mencoes} />
+            <TextoLongo texto={corpo.texto} nomes={p.mencoes} />
             {espaco}
           </div>
         )}
