@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -61,6 +62,15 @@ class AppDeTeste : public plataforma::Aplicativo {
     registrar("revelar " + a.string());
     return feito();
   }
+  bool escolhido_pelo_usuario(const std::filesystem::path& a) override {
+    std::lock_guard g(mutex_);
+    return !exigir_escolha || escolhidos_.contains(a);
+  }
+  // Marks a file as chosen in the open dialog.
+  void escolher(const std::filesystem::path& a) {
+    std::lock_guard g(mutex_);
+    escolhidos_.insert(a);
+  }
   Resultado<std::optional<std::string>> cofre_ler(const std::string& nome) override;
   Feito cofre_gravar(const std::string& nome, const std::string& valor) override;
   Feito cofre_apagar(const std::string& nome) override;
@@ -71,6 +81,8 @@ class AppDeTeste : public plataforma::Aplicativo {
   const std::filesystem::path& dados() const { return dados_; }
 
   bool com_o_sistema = false;
+  // Off: every path counts as chosen (for tests about what is done with the file, not where it came from).
+  bool exigir_escolha = false;
   std::function<void()> ao_revelar;  // runs inside mostrar_na_pasta, as long as a file manager takes
   AcoesDaBandeja bandeja;  // the handlers given to criar_bandeja
 
@@ -82,6 +94,7 @@ class AppDeTeste : public plataforma::Aplicativo {
   std::mutex mutex_;
   std::vector<std::string> chamadas_;
   std::map<std::string, std::string> cofre_;
+  std::set<std::filesystem::path> escolhidos_;
   bool inicio_automatico_ = false;
 };
 
