@@ -57,6 +57,9 @@ Shell::Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estad
     if (argumentos_[i] == "--automacao") automacao_ = true;
     constexpr std::string_view opcao_origem = "--origem-do-servico=";
     if (argumentos_[i].rfind(opcao_origem, 0) == 0) origem_do_servico_ = argumentos_[i].substr(opcao_origem.size());
+    // Stands in for the open dialog's answer in end-to-end tests about what follows the choice.
+    constexpr std::string_view opcao_escolhido = "--escolhido=";
+    if (argumentos_[i].rfind(opcao_escolhido, 0) == 0) escolhas_.insert(argumentos_[i].substr(opcao_escolhido.size()));
 #endif
   }
   g_set_prgname(contexto_.identificador.c_str());
