@@ -70,16 +70,15 @@ class Leitor : public nlohmann::detail::json_sax_dom_parser<Json> {
 constexpr size_t caracteres_do_trecho = 32;
 
 std::string texto_de_erro(std::string_view e) {
-  constexpr std::string_view marca = "last read: '";
+  // nlohmann quotes the token in single quotes ("last read: '...'", "number overflow parsing '...'").
   std::string curto(e);
-  if (auto m = e.find(marca); m != std::string_view::npos) {
-    const size_t ini = m + marca.size();
-    size_t fim = e.rfind('\'');
-    if (fim == std::string_view::npos || fim < ini) fim = e.size();
-    auto trecho = utf8::decodificar(e.substr(ini, fim - ini));
+  const size_t ini = e.find('\'');
+  const size_t fim = e.rfind('\'');
+  if (ini != std::string_view::npos && fim > ini) {
+    auto trecho = utf8::decodificar(e.substr(ini + 1, fim - ini - 1));
     const bool cortado = trecho.size() > caracteres_do_trecho;
     if (cortado) trecho.resize(caracteres_do_trecho);
-    curto = std::string(e.substr(0, ini)) + utf8::codificar(trecho) + (cortado ? "…" : "") +
+    curto = std::string(e.substr(0, ini + 1)) + utf8::codificar(trecho) + (cortado ? "…" : "") +
             std::string(e.substr(fim));
   }
   return utf8::substituido(curto);

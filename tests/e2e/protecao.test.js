@@ -119,3 +119,25 @@ test("outside text with a right-to-left override is drawn isolated", async () =>
     assert.ok(m.X < m.Z, `${classe}: the text after the name is reversed (${JSON.stringify(m)})`);
   }
 });
+
+// The command bridge takes the message whole: bytes after the arguments (a NUL first) make the call fail, and a
+// refusal is a short text that rejects the page's promise even when the bad token is huge or not UTF-8.
+test("the command bridge rejects trailing bytes and answers short refusals", async () => {
+  const r = await app.executarAssincrono(`
+    const pronto = arguments[0];
+    const q = window.webkit.messageHandlers.quorla;
+    const tentar = (m) => q.postMessage(m).then((v) => ({ resolveu: v === undefined ? "undefined" : v }), (e) => ({ erro: e.message }));
+    (async () => pronto({
+      nulo: await tentar('selo\\n{"total":0}\\u0000{"total":1}'),
+      grande: await tentar('selo\\n{"total":' + "9".repeat(1 << 20) + 'x}'),
+      quebrado: await tentar('selo\\n{"total":"\\ud800"x}'),
+      certo: await tentar('selo\\n{"total":0}'),
+    }))();
+  `, []);
+  assert.match(r.nulo.erro ?? "", /nulo/, JSON.stringify(r.nulo));
+  for (const caso of ["grande", "quebrado"]) {
+    assert.equal(typeof r[caso].erro, "string", `${caso}: ${JSON.stringify(r[caso]).slice(0, 200)}`);
+    assert.ok(r[caso].erro.length < 400, `${caso}: ${r[caso].erro.length} characters`);
+  }
+  assert.ok("resolveu" in r.certo, JSON.stringify(r.certo));
+});

@@ -96,7 +96,7 @@ TEST(LeituraJson, RecusaBytesDepoisDoValor) {
 // character.
 TEST(LeituraJson, TextoDeErroCurtoEEmUtf8) {
   const std::vector<std::string> casos = {
-      "[" + std::string(10 << 20, 'x') + "]", "[\"\xc3", "[1, \xff]", "\"\xe2\x82", "tru\xf0\x9f",
+      "[" + std::string(10 << 20, 'x') + "]", "[" + std::string(1 << 20, '9') + "]", "[\"\xc3", "[1, \xff]", "\"\xe2\x82", "tru\xf0\x9f",
       "[\"" + std::string(1 << 20, 'a') + "\x01\"]", "{\"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3",
   };
