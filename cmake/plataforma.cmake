@@ -24,7 +24,8 @@ endif()
 # The extension of the web process, in a folder of its own (WebKit loads every library in it): "extensoes"
 # beside the executable in the build tree, lib/quorla/extensoes once installed.
 include(GNUInstallDirs)
-add_library(quorla_web MODULE src/plataforma/extensao_web/extensao.cpp src/plataforma/linux/alocador.cpp)
+add_library(quorla_web MODULE src/plataforma/extensao_web/extensao.cpp src/plataforma/linux/alocador.cpp
+                              src/plataforma/linux/processo_reservado.cpp)
 target_include_directories(quorla_web PRIVATE src)
 target_link_libraries(quorla_web PRIVATE PkgConfig::WEBKIT_EXTENSAO ${CMAKE_DL_LIBS})
 set_target_properties(quorla_web PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/extensoes)

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include "lib/arquivo_inteiro.h"
+#include "lib/arquivo_que_executa.h"
 #include "lib/baixar_bytes.h"
 #include "lib/disco.h"
+#include "lib/modos_privados.h"
 #include "lib/nome_seguro.h"
 #include "lib/pasta_de_dados.h"
 #include "lib/utf8.h"
@@ -53,8 +55,25 @@ Feito gravar_por_inteiro(const fs::path& alvo, Escrever escrever) {
   return feito();
 }
 
-Feito escrever_texto(const fs::path& caminho, const std::string& bytes) {
-  return gravar_arquivo_inteiro(caminho, bytes);
+// What a sender's file may keep of its modes: read and write, never execute. A copy in the data folder is the
+// user's alone; a file handed to the user elsewhere follows the umask the user started the program with.
+Feito sem_execucao(const fs::path& caminho, fs::perms modo) {
+  std::error_code ec;
+  fs::permissions(caminho, modo, fs::perm_options::replace, ec);
+  if (ec) return falha(ec.message());
+  return feito();
+}
+fs::perms modo_do_usuario() { return fs::perms(0666 & ~modos_privados::mascara_do_usuario()); }
+constexpr fs::perms modo_privado = fs::perms(0600);
+
+// A local copy or the download, through a temporary sibling, with the given mode.
+Feito copiar_ou_baixar(const fs::path& alvo, const std::optional<std::string>& local, const std::string* url,
+                       fs::perms modo) {
+  return gravar_por_inteiro(alvo, [&](const fs::path& t) -> Feito {
+    // copy_file keeps the source's modes, an execute bit included.
+    QUORLA_TENTAR(url ? baixar_para(*url, t) : disco::copiar(*local, t));
+    return sem_execucao(t, modo);
+  });
 }
 
 // Takes the first free name of "name", "base (n).ext" for n = 2..9999, by creating it exclusively, so two
@@ -100,15 +119,16 @@ Saida abrir_arquivo(Aplicativo& app, const std::optional<std::string>& url, cons
 
   if (!disco::existe(alvo)) {
     if (local_existente(local)) {
-      QUORLA_TENTAR(gravar_por_inteiro(alvo, [&](const fs::path& t) { return disco::copiar(*local, t); }));
+      QUORLA_TENTAR(copiar_ou_baixar(alvo, local, nullptr, modo_privado));
     } else if (!url) {
       return falha(texto_nao_esta_aqui);
     } else {
-      auto bytes = baixar_bytes(*url);
-      if (!bytes) return bytes.falha();
-      QUORLA_TENTAR(gravar_por_inteiro(alvo, [&](const fs::path& t) { return escrever_texto(t, *bytes); }));
+      QUORLA_TENTAR(copiar_ou_baixar(alvo, std::nullopt, &*url, modo_privado));
     }
   }
+  // A file that would run or install something is not handed to the desktop: the page is told where the copy
+  // is, to offer it in the file manager instead.
+  if (arquivo_que_executa(alvo)) return Resposta(Json(utf8::substituido(alvo.native())));
   auto aberto = app.abrir_com_o_sistema(alvo);
   if (!aberto) return aberto.falha();
   return Resposta::nulo();
@@ -116,15 +136,26 @@ Saida abrir_arquivo(Aplicativo& app, const std::optional<std::string>& url, cons
 
 Saida salvar_em_downloads(Aplicativo& app, const std::string& url, const std::string& nome) {
   const fs::path pasta = app.pasta_de_downloads();
-  auto bytes = baixar_bytes(url);
-  if (!bytes) return bytes.falha();
+  // Downloaded into a hidden sibling first (streamed, never whole in memory), so that a failed download takes
+  // no name; then the free name is taken and the download renamed over it.
+  const fs::path temp = temporario_ao_lado(pasta / "x");
+  auto apagar_temp = [&] {
+    std::error_code ignorado;
+    fs::remove(temp, ignorado);
+  };
+  if (auto baixado = baixar_para(url, temp); !baixado) {
+    apagar_temp();
+    return baixado.falha();
+  }
   auto livre = tomar_nome_livre(pasta, nome_seguro(nome));
-  if (!livre) return falha(prefixo_gravar + livre.erro());
-  auto& [caminho, arquivo] = *livre;
-  Feito escrito = gravar_tudo(arquivo, *bytes);
-  if (escrito) escrito = arquivo.fechar();
-  if (!escrito) return falha(prefixo_gravar + escrito.erro());
-  return Resposta(Json(utf8::substituido(caminho.native())));
+  Feito escrito = livre ? livre->second.fechar() : Feito(livre.falha());
+  if (escrito) escrito = sem_execucao(temp, modo_do_usuario());
+  if (escrito) escrito = renomear_por_cima(temp, livre->first);
+  if (!escrito) {
+    apagar_temp();
+    return falha(prefixo_gravar + escrito.erro());
+  }
+  return Resposta(Json(utf8::substituido(livre->first.native())));
 }
 
 Saida salvar_arquivo(const std::optional<std::string>& url, const std::optional<std::string>& local,
@@ -133,13 +164,18 @@ Saida salvar_arquivo(const std::optional<std::string>& url, const std::optional<
   if (!caminho_utilizavel(caminho)) {
     escrito = invalido();
   } else if (local_existente(local)) {
-    escrito = disco::copiar(*local, caminho);
+    escrito = copiar_ou_baixar(caminho, local, nullptr, modo_do_usuario());
   } else if (!url) {
     return falha(texto_nao_esta_aqui);
   } else {
-    auto bytes = baixar_bytes(*url);
-    if (!bytes) return bytes.falha();
-    escrito = escrever_texto(caminho, *bytes);
+    // A failed download answers its own text (a failed write of it already carries the prefix).
+    Feito baixado = feito();
+    escrito = gravar_por_inteiro(caminho, [&](const fs::path& t) -> Feito {
+      baixado = baixar_para(*url, t);
+      if (!baixado) return baixado;
+      return sem_execucao(t, modo_do_usuario());
+    });
+    if (!baixado) return baixado.falha();
   }
   if (!escrito) return falha(prefixo_gravar + escrito.erro());
   return Resposta::nulo();

@@ -209,7 +209,9 @@ Desfecho<Resposta> executar(const Pedido& pedido, const Receptor& receptor) {
   const auto& l = pedido.limites;
   curl_easy_setopt(c, CURLOPT_URL, pedido.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A transfer that started on HTTPS stays on it: a redirect down to plain HTTP is refused, as browsers do.
+  bool seguro = pedido.url.size() >= 8 && iguais_sem_caixa(std::string_view(pedido.url).substr(0, 8), "https://");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, seguro ? "https" : "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, maximo_de_redirecionamentos);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM-based DNS time-outs

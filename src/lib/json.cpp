@@ -1,6 +1,8 @@
 #include "lib/json.h"
 
 #include <charconv>
+#include <cstring>
+#include <streambuf>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +64,26 @@ class Leitor : public nlohmann::detail::json_sax_dom_parser<Json> {
   std::vector<std::set<std::string>> abertos_;  // keys seen in each open object
 };
 
+// nlohmann's error names the token it stopped at, whole: a 100 MB argument would come back as a 100 MB text,
+// and a token cut inside a character is not UTF-8 (the page's call could not even be rejected with it). The
+// token is cut to its first characters and the text made valid UTF-8.
+constexpr size_t caracteres_do_trecho = 32;
+
+std::string texto_de_erro(std::string_view e) {
+  // nlohmann quotes the token in single quotes ("last read: '...'", "number overflow parsing '...'").
+  std::string curto(e);
+  const size_t ini = e.find('\'');
+  const size_t fim = e.rfind('\'');
+  if (ini != std::string_view::npos && fim > ini) {
+    auto trecho = utf8::decodificar(e.substr(ini + 1, fim - ini - 1));
+    const bool cortado = trecho.size() > caracteres_do_trecho;
+    if (cortado) trecho.resize(caracteres_do_trecho);
+    curto = std::string(e.substr(0, ini + 1)) + utf8::codificar(trecho) + (cortado ? "…" : "") +
+            std::string(e.substr(fim));
+  }
+  return utf8::substituido(curto);
+}
+
 // `analisar(leitor)` runs nlohmann's strict SAX parse of the input into the reader.
 template <class Analisar>
 Resultado<Json> ler_json_com(Analisar analisar, ChavesRepetidas* repetidas) {
@@ -72,14 +94,50 @@ Resultado<Json> ler_json_com(Analisar analisar, ChavesRepetidas* repetidas) {
     if (leitor.funda()) return falha("JSON aninhado demais (mais de 512 níveis)");
     if (!ok || leitor.is_errored()) return falha("JSON inválido");
   } catch (const Json::exception& e) {
-    return falha(e.what());
+    return falha(texto_de_erro(e.what()));
   }
   return raiz;
 }
 
+// nlohmann takes a NUL byte for the end of the input, so "{...}\0anything" would read as "{...}". No JSON text
+// holds one (not even inside a string), so a NUL anywhere is refused as trailing bytes would be.
+Falha nulo_em(size_t posicao) {
+  return falha("JSON inválido: byte nulo na posição " + std::to_string(posicao + 1));
+}
+
+// A stream as it is, noting whether a NUL byte went through.
+class SemNulo : public std::streambuf {
+ public:
+  explicit SemNulo(std::streambuf* origem) : origem_(origem) {}
+  bool viu_nulo() const { return nulo_ >= 0; }
+  long long posicao_do_nulo() const { return nulo_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    std::streamsize n = origem_->sgetn(buf_, sizeof buf_);
+    if (n <= 0) return traits_type::eof();
+    if (nulo_ < 0) {
+      if (const void* z = std::memchr(buf_, '\0', static_cast<size_t>(n)))
+        nulo_ = lidos_ + (static_cast<const char*>(z) - buf_);
+    }
+    lidos_ += n;
+    setg(buf_, buf_, buf_ + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::streambuf* origem_;
+  char buf_[1 << 16];
+  long long lidos_ = 0;
+  long long nulo_ = -1;
+};
+
 }  // namespace
 
 Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas) {
+  if (const void* z = std::memchr(texto.data(), '\0', texto.size()))
+    return nulo_em(static_cast<size_t>(static_cast<const char*>(z) - texto.data()));
   // The common case, read directly; whatever that reader leaves (errors included) nlohmann reads.
   if (repetidas == nullptr) {
     if (auto v = ler_json_direto(texto)) return std::move(*v);
@@ -92,9 +150,14 @@ Resultado<Json> ler_json(std::string_view texto, ChavesRepetidas* repetidas) {
 }
 
 Resultado<Json> ler_json(std::istream& fluxo) {
-  return ler_json_com(
-      [&](Leitor& l) { return Json::sax_parse(fluxo, &l, nlohmann::detail::input_format_t::json, /*strict=*/true); },
+  SemNulo filtro(fluxo.rdbuf());
+  std::istream filtrado(&filtro);
+  auto r = ler_json_com(
+      [&](Leitor& l) { return Json::sax_parse(filtrado, &l, nlohmann::detail::input_format_t::json, /*strict=*/true); },
       nullptr);
+  // nlohmann stopped at the NUL: the rest, whatever it is, was never looked at.
+  if (filtro.viu_nulo()) return nulo_em(static_cast<size_t>(filtro.posicao_do_nulo()));
+  return r;
 }
 
 namespace {

@@ -20,6 +20,10 @@ bool proibido(char32_t c) {
   }
 }
 
+// Bidirectional embeddings, overrides and isolates: "foto\u202Egpj.exe" shows as "fotoexe.jpg", so they are
+// dropped and the name reads as it is stored.
+bool controle_bidi(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
 // Unicode White_Space.
 bool espaco(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -38,6 +42,7 @@ void aparar(std::vector<char32_t>& v, F tirar) {
 
 std::string nome_seguro(std::string_view nome) {
   auto cps = utf8::decodificar(nome);
+  std::erase_if(cps, controle_bidi);
   for (char32_t& c : cps)
     if (proibido(c)) c = '_';
   aparar(cps, espaco);

@@ -60,8 +60,10 @@ Saida midia_preparar(Aplicativo& app, Estado& estado, const std::string& origem,
 
   QUORLA_TENTAR(escrita->registrar_provisorio(id));
   struct stat st {};
-  // A NUL would cut the path short and name another file.
-  if (origem.find('\0') != std::string::npos || ::stat(origem.c_str(), &st) != 0) {
+  // A NUL would cut the path short and name another file. Only a file the user chose is read: the copy is
+  // served to the page, which would otherwise read any file of the user through it.
+  if (origem.find('\0') != std::string::npos || !app.escolhido_pelo_usuario(origem) ||
+      ::stat(origem.c_str(), &st) != 0) {
     return falha(texto_escolhido_ilegivel);
   }
   const auto tamanho = static_cast<uint64_t>(st.st_size);

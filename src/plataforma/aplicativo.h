@@ -58,6 +58,10 @@ class Aplicativo {
   virtual Feito abrir_com_o_sistema(const std::filesystem::path& arquivo) = 0;
   virtual Feito mostrar_na_pasta(const std::filesystem::path& item) = 0;
 
+  // Whether the user chose this file in the open dialog during this run: the page may hand the core only such
+  // paths to read, never any file it names. Any thread.
+  virtual bool escolhido_pelo_usuario(const std::filesystem::path& arquivo) = 0;
+
   // Secret store: a missing entry is no error. Failures keep the store's own words. Any thread: a call may
   // wait for the desktop's unlock prompt, so the commands run them off the main thread.
   virtual Resultado<std::optional<std::string>> cofre_ler(const std::string& nome) = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ class AppDeTeste : public plataforma::Aplicativo {
     registrar("revelar " + a.string());
     return feito();
   }
+  bool escolhido_pelo_usuario(const std::filesystem::path& a) override {
+    std::lock_guard g(mutex_);
+    return !exigir_escolha || escolhidos_.contains(a);
+  }
+  // Marks a file as chosen in the open dialog.
+  void escolher(const std::filesystem::path& a) {
+    std::lock_guard g(mutex_);
+    escolhidos_.insert(a);
+  }
   Resultado<std::optional<std::string>> cofre_ler(const std::string& nome) override;
   Feito cofre_gravar(const std::string& nome, const std::string& valor) override;
   Feito cofre_apagar(const std::string& nome) override;
@@ -75,6 +85,8 @@ class AppDeTeste : public plataforma::Aplicativo {
 
   bool com_o_sistema = false;
   bool ha_bandeja_no_desktop = true;  // false: no watcher and no XEmbed tray
+  // Off: every path counts as chosen (for tests about what is done with the file, not where it came from).
+  bool exigir_escolha = false;
   std::function<void()> ao_revelar;  // runs inside mostrar_na_pasta, as long as a file manager takes
   std::function<void()> ao_usar_cofre;  // runs at the start of each vault call, as long as an unlock prompt takes
   AcoesDaBandeja bandeja;  // the handlers given to criar_bandeja
@@ -87,6 +99,7 @@ class AppDeTeste : public plataforma::Aplicativo {
   std::mutex mutex_;
   std::vector<std::string> chamadas_;
   std::map<std::string, std::string> cofre_;
+  std::set<std::filesystem::path> escolhidos_;
   bool inicio_automatico_ = false;
   bool bandeja_visivel_ = true;
 };

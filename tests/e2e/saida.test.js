@@ -16,9 +16,10 @@ let ambiente, app, servico, modulos, pasta;
 before(async () => {
   servico = await iniciarServicoLocal();
   [ambiente, modulos] = await Promise.all([iniciarAmbiente(), modulosDaPagina(servico.origem)]);
-  app = await abrirApp({ ambiente });
-  await app.executar(modulos + "\nreturn true;");
   pasta = fs.mkdtempSync(path.join(ambiente.casa ?? "/tmp", "escolhidos-"));
+  // The image counts as picked in the open dialog; any other path the page names is not read.
+  app = await abrirApp({ ambiente, args: ["--escolhido=" + path.join(pasta, "foto.png")] });
+  await app.executar(modulos + "\nreturn true;");
 });
 after(async () => {
   await app?.fechar();
@@ -51,16 +52,19 @@ test("a picked image and a text go through the outbox: native copy, measure, upl
   `, [auth]), { ok: null });
   const imagem = path.join(pasta, "foto.png");
   fs.writeFileSync(imagem, png(3, 2));
+  const outra = path.join(pasta, "outra.png");
+  fs.writeFileSync(outra, png(2, 2));
   await servico.controle("DELETE", "pedidos");
 
   const r = await naPagina(`
-    const r = await q.saida.prepararArquivos([args[0], args[1]]);
+    const r = await q.saida.prepararArquivos([args[0], args[1], args[2]]);
     await q.saida.enviarAnexos("cnv-ana", "IMAGE", r.arquivos, " a foto ");
     await q.saida.enviarTexto("cnv-ana", "e um texto");
     return r;
-  `, [imagem, path.join(pasta, "nao-existe.pdf")]);
+  `, [imagem, path.join(pasta, "nao-existe.pdf"), outra]);
   assert.ok(r.ok, JSON.stringify(r));
-  assert.deepEqual(r.ok.recusados, ['Não deu para ler "nao-existe.pdf".']);
+  // A file that exists but was never chosen is not read, as one that does not exist.
+  assert.deepEqual(r.ok.recusados, ['Não deu para ler "nao-existe.pdf".', 'Não deu para ler "outra.png".']);
   const [arquivo] = r.ok.arquivos;
   assert.deepEqual(
     { nome: arquivo.nome, type: arquivo.type, mime: arquivo.mime, tamanho: arquivo.tamanho, width: arquivo.width, height: arquivo.height },

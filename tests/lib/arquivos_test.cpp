@@ -55,6 +55,48 @@ TEST_F(Arquivos, AbrirBaixaUmaVezEReusaACopia) {
   EXPECT_EQ(aberturas().size(), 3u);
 }
 
+// Files that would run or install something are not handed to the desktop, whatever their name pretends: the
+// answer is the copy's path (for "Mostrar na pasta"), and no copy keeps an execute bit.
+TEST_F(Arquivos, ArquivoQueExecutaNaoEAberto) {
+  struct {
+    std::string nome, conteudo;
+    bool executavel;  // the local copy's execute bit
+    bool recusado;
+  } casos[] = {
+      {"foto.jpg.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'touch /tmp/x'\n", false, true},
+      {"foto\xE2\x80\xAEgpj.desktop", "[Desktop Entry]\n", false, true},  // shown as "fotopotksed.jpg" without the fix
+      {"instalar.sh", "echo oi\n", false, true},
+      {"pacote.DEB", "!<arch>\n", false, true},
+      {"setup.exe", "MZ\x90", false, true},
+      {"app.AppImage", "\x7f" "ELF", false, true},
+      {"foto.jpg", "#!/bin/sh\necho disfarçado\n", false, true},           // a script by its first bytes
+      {"notas.txt", "# Notas\n[Desktop Entry]\n", false, true},             // a desktop entry by its content
+      {"programa", "\x7f" "ELF\x02\x01", false, true},
+      {"relatorio.pdf", "%PDF-1.7", false, false},
+      {"leia.txt", "texto", true, false},  // the copy loses the bit: a plain text that opens as one
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string id = "ex" + std::to_string(n++);
+    const fs::path origem = app.raiz() / ("origem-" + id);
+    gravar(origem, c.conteudo);
+    fs::permissions(origem, c.executavel ? fs::perms(0755) : fs::perms(0644));
+    const auto antes = aberturas().size();
+    auto r = abrir(nullptr, origem.string(), c.nome, id);
+    ASSERT_TRUE(r.ok) << r.texto;
+    const fs::path copia = *fs::directory_iterator(arquivos() / id);
+    EXPECT_EQ((fs::status(copia).permissions() & fs::perms(0111)), fs::perms::none) << "execute bit kept";
+    if (c.recusado) {
+      EXPECT_EQ(r.json(), copia.string());
+      EXPECT_EQ(aberturas().size(), antes) << "handed to the desktop";
+    } else {
+      EXPECT_EQ(r.texto, "null");
+      EXPECT_EQ(aberturas().size(), antes + 1);
+    }
+  }
+}
+
 TEST_F(Arquivos, NomesPerigososFicamNaPasta) {
   servidor.servir("/d", ServidorHttp::Resposta::texto(200, "d"));
   std::string cjk;

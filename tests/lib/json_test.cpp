@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "lib/json.h"
+#include "lib/utf8.h"
 
 namespace quorla {
 namespace {
@@ -68,6 +70,41 @@ TEST(LeituraJson, IgualAoParserDoNlohmann) {
     } else {
       EXPECT_EQ(direto.erro(), de_nlohmann.erro()) << t;
     }
+  }
+}
+
+// Texts of the conformance kind that a lenient reader takes: whatever follows the value, a NUL included, makes the
+// whole text invalid, from memory and from a stream alike.
+TEST(LeituraJson, RecusaBytesDepoisDoValor) {
+  using namespace std::string_literals;
+  const std::vector<std::string> casos = {
+      "{\"a\":1}\0{\"b\":2}"s, "123\0"s, "[1]\0"s, "\0"s, "\"a\0b\""s, "{\"a\":\"\0\"}"s, "[1]]"s, "{}{}"s, "1 2"s,
+      "[1]\x00\x00"s, "null\0 "s,
+  };
+  for (const auto& t : casos) {
+    EXPECT_FALSE(ler_json(t).ok()) << t;
+    std::istringstream fluxo(t);
+    EXPECT_FALSE(ler_json(fluxo).ok()) << t;
+  }
+  std::istringstream inteiro("{\"a\":[1,2]}\n");
+  auto v = ler_json(inteiro);
+  ASSERT_TRUE(v.ok()) << v.erro();
+  EXPECT_EQ((*v)["a"][1], 2);
+}
+
+// A refusal is a short text in valid UTF-8 whatever the bad token holds: a huge one, or one cut inside a
+// character.
+TEST(LeituraJson, TextoDeErroCurtoEEmUtf8) {
+  const std::vector<std::string> casos = {
+      "[" + std::string(10 << 20, 'x') + "]", "[" + std::string(1 << 20, '9') + "]", "[\"\xc3", "[1, \xff]", "\"\xe2\x82", "tru\xf0\x9f",
+      "[\"" + std::string(1 << 20, 'a') + "\x01\"]", "{\"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+      "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3",
+  };
+  for (const auto& t : casos) {
+    auto r = ler_json(t);
+    ASSERT_FALSE(r.ok()) << t.substr(0, 40);
+    EXPECT_LT(r.erro().size(), 400u) << r.erro().substr(0, 400);
+    EXPECT_EQ(utf8::substituido(r.erro()), r.erro()) << r.erro();
   }
 }
 

@@ -27,6 +27,9 @@ TEST(NomeSeguro, Casos) {
       {"\xC2\xA0x\xE3\x80\x80", "x"},        // Unicode white space (no-break, ideographic)
       {std::string("a\0b", 3), "a_b"},
       {"a\x7f" "b\xC2\x85" "c\xC2\x9F", "a_b_c_"},
+      {"foto\xE2\x80\xAEgpj.exe", "fotogpj.exe"},                      // right-to-left override dropped
+      {"\xE2\x80\xAA" "a\xE2\x81\xA6" "b\xE2\x81\xA9.pdf\xE2\x80\xAC", "ab.pdf"},  // embeddings and isolates
+      {"\xE2\x80\xAE.desktop", "desktop"},
   };
   for (const auto& c : casos) EXPECT_EQ(nome_seguro(c.entrada), c.saida) << c.entrada;
 }

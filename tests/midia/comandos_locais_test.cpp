@@ -132,6 +132,28 @@ TEST_F(ComandosLocais, PrepararCopiaComLimite) {
   EXPECT_FALSE(chamar(ctx, "midia_preparar", R"({"origem":"/x","id":"ab","mime":"","limite":-1})").ok);
 }
 
+TEST_F(ComandosLocais, PrepararSoLeOQueOUsuarioEscolheu) {
+  app.exigir_escolha = true;
+  PastaTemporaria origem;
+  gravar(origem.caminho() / "foto.jpg", "12345");
+  const fs::path escolhida = origem.caminho() / "foto.jpg";
+  app.escolher(escolhida);
+  auto preparar = [&](const std::string& id, const fs::path& o) {
+    return chamar(ctx, "midia_preparar", Json({{"origem", o.string()}, {"id", id}, {"mime", "image/jpeg"}, {"limite", 1u << 20}}).dump());
+  };
+  // Files the page names but the user never chose: the store, another file beside the chosen one, the same one
+  // reached through "..".
+  gravar(origem.caminho() / "outra.jpg", "segredo");
+  for (const fs::path& p : {app.dados() / "quorla.db", origem.caminho() / "outra.jpg",
+                            origem.caminho() / ".." / origem.caminho().filename() / "foto.jpg", fs::path("/etc/hostname")}) {
+    EXPECT_EQ(preparar("ab", p).texto, "Não deu para ler o arquivo escolhido.") << p;
+    EXPECT_FALSE(fs::exists(pasta() / "ab.jpg")) << p;
+  }
+  auto r = preparar("cd", escolhida);
+  ASSERT_TRUE(r.ok) << r.texto;
+  EXPECT_EQ(conteudo(pasta() / "cd.jpg"), "12345");
+}
+
 TEST_F(ComandosLocais, AdotarMoveEEsquece) {
   gravar(pasta() / "aa.png", "principal");
   gravar(pasta() / "aa.mini.jpg", "mini");

@@ -165,6 +165,23 @@ TEST_F(Abridor, OAplicativoAbertoNaoHerdaAsVariaveisQueOProgramaDefiniuParaSi) {
   EXPECT_EQ(ler(ambiente), "ausente dele\n");
 }
 
+TEST(AbridorDeEmail, TiraOsAnexosDoMailto) {
+  struct {
+    std::string entrada, saida;
+  } casos[] = {
+      {"mailto:a@b.c?attach=/home/u/.ssh/id_rsa", "mailto:a@b.c"},
+      {"mailto:a@b.c?subject=Oi&attach=file:///etc/passwd&body=x", "mailto:a@b.c?subject=Oi&body=x"},
+      {"MAILTO:a@b.c?ATTACHMENT=%2Fetc%2Fshadow&cc=d@e.f", "MAILTO:a@b.c?cc=d@e.f"},
+      {"mailto:a@b.c?%61ttach=/x&%41TTACHMENT=/y", "mailto:a@b.c"},
+      {"mailto:a@b.c?attach", "mailto:a@b.c"},
+      {"mailto:a@b.c?subject=attach=/x", "mailto:a@b.c?subject=attach=/x"},  // a value, not a parameter
+      {"mailto:a@b.c?subject=Oi", "mailto:a@b.c?subject=Oi"},
+      {"mailto:a@b.c", "mailto:a@b.c"},
+      {"https://x.example/?attach=/etc/passwd", "https://x.example/?attach=/etc/passwd"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(sem_anexos_de_email(c.entrada), c.saida) << c.entrada;
+}
+
 TEST_F(Abridor, PastaDeDownloads) {
   const fs::path home = g_get_home_dir();
   const fs::path dirs = xdg("XDG_CONFIG_HOME") / "user-dirs.dirs";

@@ -109,6 +109,35 @@ TEST_F(InstanciaUnicaTeste, LixoNoSocketEIgnorado) {
   EXPECT_TRUE(esperar_ate([&] { return entregas == 1; }));
 }
 
+// Connections that send nothing, or stop halfway, never hold the main loop: a launch right after them is
+// taken at once, while they are still open.
+TEST_F(InstanciaUnicaTeste, ConexaoCaladaNaoPrendeOLaco) {
+  int entregas = 0;
+  InstanciaUnica primeira(socket());
+  ASSERT_EQ(*primeira.iniciar({"quorla"}, "/", [&](auto, auto) { ++entregas; }), Papel::primeira);
+  std::vector<int> caladas;
+  for (const std::string& inicio : std::vector<std::string>{"", "QRL1", std::string("QRL1\x02\0\0\0\x05\0\0\0ab", 14)}) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, socket().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (!inicio.empty()) {
+      ASSERT_EQ(::write(fd, inicio.data(), inicio.size()), static_cast<ssize_t>(inicio.size()));
+    }
+    caladas.push_back(fd);
+  }
+  // Each silent peer used to cost the loop two seconds of waiting: the loop now answers in between.
+  int voltas = 0;
+  guint t = g_timeout_add(50, +[](gpointer d) -> gboolean { ++*static_cast<int*>(d); return G_SOURCE_CONTINUE; }, &voltas);
+  esperar_ate([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_GE(voltas, 2);
+  g_source_remove(t);
+  EXPECT_EQ(*segunda_vez({"quorla"}, "/"), Papel::segunda);
+  EXPECT_TRUE(esperar_ate([&] { return entregas == 1; }));
+  for (int fd : caladas) ::close(fd);
+}
+
 TEST(InstanciaUnicaPadrao, NoRuntimeDoUsuario) {
   const char* run = std::getenv("XDG_RUNTIME_DIR");
   ASSERT_NE(run, nullptr);

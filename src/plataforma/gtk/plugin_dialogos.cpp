@@ -72,11 +72,12 @@ Plugin dialogos() {
                   nullptr, s.janela(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir", "_Cancelar");
               gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(seletor), a.value("multiplos", false));
               aplicar_filtros(GTK_FILE_CHOOSER(seletor), a.value("filtros", Json::array()));
-              executar_seletor(seletor, [r](gint resposta, GtkFileChooser* fc) {
+              executar_seletor(seletor, [r, &s](gint resposta, GtkFileChooser* fc) {
                 Json caminhos = Json::array();
                 if (resposta == GTK_RESPONSE_ACCEPT) {
                   GSList* lista = gtk_file_chooser_get_filenames(fc);
                   for (GSList* l = lista; l; l = l->next) {
+                    s.registrar_escolha(static_cast<char*>(l->data));
                     caminhos.push_back(static_cast<char*>(l->data));
                     g_free(l->data);
                   }

@@ -39,6 +39,8 @@ Plugin abridor() {
               if (!a.value("url", Json()).is_string()) return r(falha("URL inválida"));
               std::string url = a["url"].get<std::string>();
               if (!url_no_escopo(url, escopo)) return r(falha("endereço não permitido"));
+              // A link in a message must not make the mail client attach the user's files.
+              url = sem_anexos_de_email(url);
               GError* e = nullptr;
               auto lancamento = ambiente_proprio::contexto_de_lancamento();
               if (!g_app_info_launch_default_for_uri(url.c_str(), lancamento.get(), &e)) {

@@ -3,10 +3,12 @@
 // members reordered, and one string crosses faster than a large object. Commands with a raw byte body arrive
 // as POSTs to ipc://localhost/<name>. Shell functions arrive on "quorla_shell" as {"plugin", "op", "args"} and
 // are checked against the grants of window "main".
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
 
+#include "lib/utf8.h"
 #include "plataforma/gtk/resposta_de_esquema.h"
 #include "plataforma/gtk/shell_gtk.h"
 
@@ -46,13 +48,24 @@ struct Resposta {
     posse::Objeto<JSCValue> v(jsc_value_new_string(contexto.get(), json.c_str()));
     webkit_script_message_reply_return_value(reply, v.get());
   }
-  void erro(const std::string& texto) { webkit_script_message_reply_return_error_message(reply, texto.c_str()); }
+  // The text must be UTF-8 or WebKit drops it and the page's promise resolves with undefined instead of
+  // rejecting; a NUL would cut it.
+  void erro(const std::string& texto) {
+    std::string limpo = utf8::substituido(texto);
+    std::replace(limpo.begin(), limpo.end(), '\0', ' ');
+    webkit_script_message_reply_return_error_message(reply, limpo.c_str());
+  }
 };
 
+// The message whole: read as a C string it would end at its first NUL, and "name\n{...}\0{...}" would pass for
+// "name\n{...}".
 std::string texto_da_mensagem(JSCValue* v) {
   if (!jsc_value_is_string(v)) return {};
-  posse::Texto t(jsc_value_to_string(v));
-  return t ? std::string(t.get()) : std::string();
+  posse::Bytes b(jsc_value_to_string_as_bytes(v));
+  if (!b) return {};
+  gsize n = 0;
+  const auto* dados = static_cast<const char*>(g_bytes_get_data(b.get(), &n));
+  return dados ? std::string(dados, n) : std::string();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "lib/eventos_janela.h"
 #include "plataforma/gtk/aceleracao.h"
+#include "plataforma/gtk/menu_de_contexto.h"
 #include "plataforma/linux/ambiente_proprio.h"
 #include "plataforma/linux/extensoes.h"
 #include "plataforma/linux/reinicio.h"
@@ -74,6 +75,9 @@ Shell::Shell(ContextoGerado contexto, std::vector<std::string> argumentos, Estad
     if (argumentos_[i] == "--automacao") automacao_ = true;
     constexpr std::string_view opcao_origem = "--origem-do-servico=";
     if (argumentos_[i].rfind(opcao_origem, 0) == 0) origem_do_servico_ = argumentos_[i].substr(opcao_origem.size());
+    // Stands in for the open dialog's answer in end-to-end tests about what follows the choice.
+    constexpr std::string_view opcao_escolhido = "--escolhido=";
+    if (argumentos_[i].rfind(opcao_escolhido, 0) == 0) escolhas_.insert(argumentos_[i].substr(opcao_escolhido.size()));
 #endif
   }
   g_set_prgname(contexto_.identificador.c_str());
@@ -204,6 +208,10 @@ void Shell::criar_janela() {
                      webkit_web_view_reload(v);
                    }),
                    nullptr);
+  g_signal_connect(visao_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer)
+                                  -> gboolean { return gtk::filtrar_menu_de_contexto(menu); }),
+                   nullptr);
   g_signal_connect(visao_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer d) {
                      static_cast<Shell*>(d)->sair(0);
                    }),
@@ -308,9 +316,16 @@ WebKitWebContext* Shell::criar_contexto_web() {
     lista.push_back(nullptr);
     webkit_web_context_set_spell_checking_languages(ctx, lista.data());
   }
+  // The web process decodes what other people send (photos, stickers, link cards): it runs in WebKit's
+  // bubblewrap sandbox with its seccomp filter, seeing none of the user's files. The extension folder is added
+  // to it below; the custom schemes are served from this process and need nothing inside.
+  webkit_web_context_set_sandbox_enabled(ctx, TRUE);
   // Without its folder the web process runs as it would, only with its allocator's default passes.
-  if (auto pasta = pasta_das_extensoes(executavel_instalado(), QUORLA_EXTENSOES_RELATIVAS))
+  if (auto pasta = pasta_das_extensoes(executavel_instalado(), QUORLA_EXTENSOES_RELATIVAS)) {
     webkit_web_context_set_web_extensions_directory(ctx, pasta->c_str());
+    // Seen inside the sandbox (read-only) only when named: outside /usr, as in a build tree, it would not be.
+    webkit_web_context_add_path_to_sandbox(ctx, pasta->c_str(), TRUE);
+  }
 
   auto registrar = [&](const char* esquema, void (Shell::*servir)(WebKitURISchemeRequest*)) {
     struct Alvo {
@@ -487,6 +502,16 @@ Feito Shell::abrir_com_o_sistema(const std::filesystem::path& arquivo) {
 Feito Shell::mostrar_na_pasta(const std::filesystem::path& item) {
   if (servicos_.revelar) return servicos_.revelar(item);
   return falha("abridor indisponível");
+}
+
+bool Shell::escolhido_pelo_usuario(const std::filesystem::path& arquivo) {
+  std::lock_guard g(escolhas_mutex_);
+  return escolhas_.contains(arquivo);
+}
+
+void Shell::registrar_escolha(const std::filesystem::path& arquivo) {
+  std::lock_guard g(escolhas_mutex_);
+  escolhas_.insert(arquivo);
 }
 
 Resultado<std::optional<std::string>> Shell::cofre_ler(const std::string& nome) { return cofre_.ler(nome); }

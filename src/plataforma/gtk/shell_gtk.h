@@ -6,6 +6,9 @@
 // Aplicativo marked "any thread" and the responders, which hop to the main thread themselves.
 #pragma once
 
+#include <mutex>
+#include <set>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -55,6 +58,9 @@ class Shell final : public Aplicativo, public Executavel {
   bool iniciado_com_o_sistema() const override { return com_o_sistema_; }
   Feito abrir_com_o_sistema(const std::filesystem::path& arquivo) override;
   Feito mostrar_na_pasta(const std::filesystem::path& item) override;
+  bool escolhido_pelo_usuario(const std::filesystem::path& arquivo) override;
+  // The open dialog's answer: files the user chose, which the core may then read.
+  void registrar_escolha(const std::filesystem::path& arquivo);
   Resultado<std::optional<std::string>> cofre_ler(const std::string& nome) override;
   Feito cofre_gravar(const std::string& nome, const std::string& valor) override;
   Feito cofre_apagar(const std::string& nome) override;
@@ -85,6 +91,9 @@ class Shell final : public Aplicativo, public Executavel {
   static constexpr const char* origem = "app://localhost";
 
  private:
+  std::mutex escolhas_mutex_;
+  std::set<std::filesystem::path> escolhas_;
+
   static void ao_ativar(GApplication*, gpointer eu);
   static gboolean ao_clicar(GtkWidget*, GdkEventButton* e, gpointer eu);
   void criar_janela();

@@ -79,6 +79,34 @@ Feito revelar_no_gerenciador(const std::filesystem::path& item) {
   return abrir_uri(*pasta);
 }
 
+std::string sem_anexos_de_email(const std::string& url) {
+  if (g_ascii_strncasecmp(url.c_str(), "mailto:", 7) != 0) return url;
+  auto q = url.find('?');
+  if (q == std::string::npos) return url;
+  std::string resultado = url.substr(0, q);
+  char separador = '?';
+  size_t i = q + 1;
+  while (i <= url.size()) {
+    size_t fim = url.find('&', i);
+    if (fim == std::string::npos) fim = url.size();
+    std::string par = url.substr(i, fim - i);
+    std::string chave = par.substr(0, par.find('='));
+    Texto decodificada(g_uri_unescape_string(chave.c_str(), nullptr));
+    Texto minuscula(g_ascii_strdown(decodificada ? decodificada.get() : chave.c_str(), -1));
+    std::string nome = minuscula ? minuscula.get() : "";
+    // Stray spaces around a name still name the parameter for some clients.
+    nome.erase(0, nome.find_first_not_of(" \t"));
+    nome.erase(nome.find_last_not_of(" \t") + 1);
+    if (!par.empty() && nome != "attach" && nome != "attachment") {
+      resultado += separador;
+      resultado += par;
+      separador = '&';
+    }
+    i = fim + 1;
+  }
+  return resultado;
+}
+
 std::filesystem::path pasta_de_downloads_do_usuario() {
   const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   if (d != nullptr && *d != '\0') return d;

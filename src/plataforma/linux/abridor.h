@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "lib/resultado.h"
 
@@ -19,5 +20,9 @@ Feito abrir_arquivo_no_sistema(const std::filesystem::path& arquivo);
 Feito revelar_no_gerenciador(const std::filesystem::path& item);
 
 std::filesystem::path pasta_de_downloads_do_usuario();
+
+// A "mailto:" URL without the parameters that have a mail client attach local files ("attach", "attachment",
+// named in any case or percent-encoded); any other URL as it is.
+std::string sem_anexos_de_email(const std::string& url);
 
 }  // namespace quorla::plataforma

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -26,6 +27,9 @@ namespace {
 constexpr char magica[4] = {'Q', 'R', 'L', '1'};
 constexpr uint32_t maximo_da_mensagem = 1u << 20;
 constexpr char confirmacao = 'k';
+// A launch writes its whole message at once; one that takes longer than this is dropped.
+constexpr unsigned espera_da_conexao_s = 5;
+constexpr size_t conexoes_maximas = 16;
 
 std::string texto_do_erro(int e) { return std::generic_category().message(e); }
 
@@ -79,21 +83,6 @@ bool ler_tudo(int fd, char* destino, size_t tamanho) {
   return true;
 }
 
-bool ler_u32(int fd, uint32_t& v) {
-  unsigned char b[4];
-  if (!ler_tudo(fd, reinterpret_cast<char*>(b), 4)) return false;
-  v = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return true;
-}
-
-bool ler_texto(int fd, uint32_t& restante, std::string& s) {
-  uint32_t n;
-  if (!ler_u32(fd, n) || n > restante) return false;
-  restante -= n;
-  s.resize(n);
-  return ler_tudo(fd, s.data(), n);
-}
-
 // Sends the hand-over to the running instance; it may still be starting, so connecting is retried briefly.
 Feito entregar(const std::filesystem::path& caminho, const std::vector<std::string>& argumentos,
                const std::string& pasta) {
@@ -128,9 +117,59 @@ Feito entregar(const std::filesystem::path& caminho, const std::vector<std::stri
 
 }  // namespace
 
+// One launch's connection, read as its bytes arrive: the main loop never waits on it, and one that stays
+// silent or stops halfway is dropped after a while.
+struct InstanciaUnica::Conexao {
+  InstanciaUnica* dono;
+  Fd fd;
+  std::string recebido;
+  unsigned leitura = 0, prazo = 0;
+
+  Conexao(InstanciaUnica* d, int f) : dono(d), fd(f) {}
+  ~Conexao() {
+    if (leitura) g_source_remove(leitura);
+    if (prazo) g_source_remove(prazo);
+  }
+
+  // The whole hand-over once it is in: true and filled; false while more is due; `invalida` when it cannot be.
+  bool completa(std::vector<std::string>& argumentos, std::string& pasta, bool& invalida) const {
+    size_t p = 0;
+    auto u32 = [&](uint32_t& v) {
+      if (recebido.size() - p < 4) return false;
+      const auto* b = reinterpret_cast<const unsigned char*>(recebido.data() + p);
+      v = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+      p += 4;
+      return true;
+    };
+    uint32_t restante = maximo_da_mensagem;
+    auto texto = [&](std::string& t) {
+      uint32_t n;
+      if (!u32(n)) return false;
+      if (n > restante) return invalida = true, false;
+      restante -= n;
+      if (recebido.size() - p < n) return false;
+      t.assign(recebido, p, n);
+      p += n;
+      return true;
+    };
+    const size_t m = std::min(recebido.size(), sizeof magica);
+    if (std::memcmp(recebido.data(), magica, m) != 0) return invalida = true, false;
+    if (m < sizeof magica) return false;
+    p = sizeof magica;
+    uint32_t quantos;
+    if (!u32(quantos)) return false;
+    if (quantos > restante / 4) return invalida = true, false;
+    argumentos.assign(quantos, {});
+    for (auto& a : argumentos)
+      if (!texto(a)) return false;
+    return texto(pasta);
+  }
+};
+
 InstanciaUnica::InstanciaUnica(std::filesystem::path socket) : socket_(std::move(socket)) {}
 
 InstanciaUnica::~InstanciaUnica() {
+  conexoes_.clear();
   if (fonte_) g_source_remove(fonte_);
   if (escuta_ >= 0) {
     ::close(escuta_);
@@ -183,25 +222,65 @@ Resultado<InstanciaUnica::Papel> InstanciaUnica::iniciar(const std::vector<std::
   return Papel::primeira;
 }
 
-void InstanciaUnica::atender() {
-  Fd cliente(::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC));
-  if (cliente.get() < 0) return;
-  // The peer wrote its whole message before waiting; a stalled peer cannot hold the main thread for long.
-  timeval espera{2, 0};
-  setsockopt(cliente.get(), SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
-  char m[4];
-  uint32_t quantos = 0;
-  if (!ler_tudo(cliente.get(), m, 4) || std::memcmp(m, magica, 4) != 0 || !ler_u32(cliente.get(), quantos)) return;
-  uint32_t restante = maximo_da_mensagem;
-  if (quantos > restante / 4) return;
-  std::vector<std::string> argumentos(quantos);
-  for (auto& s : argumentos) {
-    if (!ler_texto(cliente.get(), restante, s)) return;
+void InstanciaUnica::encerrar(Conexao* c) {
+  for (auto it = conexoes_.begin(); it != conexoes_.end(); ++it) {
+    if (it->get() == c) {
+      conexoes_.erase(it);
+      return;
+    }
   }
-  std::string pasta;
-  if (!ler_texto(cliente.get(), restante, pasta)) return;
-  escrever_tudo(cliente.get(), std::string(1, confirmacao));
-  if (ao_abrir_outra_) ao_abrir_outra_(std::move(argumentos), std::move(pasta));
+}
+
+void InstanciaUnica::atender() {
+  int fd = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return;
+  if (conexoes_.size() >= conexoes_maximas) {
+    ::close(fd);
+    return;
+  }
+  auto c = std::make_unique<Conexao>(this, fd);
+  Conexao* eu = c.get();
+  eu->leitura = g_unix_fd_add(
+      fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      +[](gint, GIOCondition, gpointer d) -> gboolean {
+        auto* c = static_cast<Conexao*>(d);
+        char b[4096];
+        for (;;) {
+          ssize_t n = ::recv(c->fd.get(), b, sizeof b, 0);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+          if (n <= 0 || c->recebido.size() + static_cast<size_t>(n) > maximo_da_mensagem + 64) break;
+          c->recebido.append(b, static_cast<size_t>(n));
+          std::vector<std::string> argumentos;
+          std::string pasta;
+          bool invalida = false;
+          if (c->completa(argumentos, pasta, invalida)) {
+            // A full socket buffer for one byte is not possible; should it fail, the launch retries.
+            ::send(c->fd.get(), &confirmacao, 1, MSG_NOSIGNAL);
+            auto* dono = c->dono;
+            auto ao = dono->ao_abrir_outra_;
+            c->leitura = 0;
+            dono->encerrar(c);
+            if (ao) ao(std::move(argumentos), std::move(pasta));
+            return G_SOURCE_REMOVE;
+          }
+          if (invalida) break;
+        }
+        c->leitura = 0;
+        c->dono->encerrar(c);
+        return G_SOURCE_REMOVE;
+      },
+      eu);
+  eu->prazo = g_timeout_add_seconds(
+      espera_da_conexao_s,
+      +[](gpointer d) -> gboolean {
+        auto* c = static_cast<Conexao*>(d);
+        c->prazo = 0;
+        c->dono->encerrar(c);
+        return G_SOURCE_REMOVE;
+      },
+      eu);
+  conexoes_.push_back(std::move(c));
 }
 
 }  // namespace quorla::plataforma

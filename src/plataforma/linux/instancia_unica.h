@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,16 @@ class InstanciaUnica {
   static std::filesystem::path socket_padrao();
 
  private:
+  struct Conexao;
   void atender();
+  void encerrar(Conexao* c);
 
   std::filesystem::path socket_;
   int trava_ = -1;
   int escuta_ = -1;
   unsigned fonte_ = 0;
   AoAbrirOutra ao_abrir_outra_;
+  std::vector<std::unique_ptr<Conexao>> conexoes_;  // launches still being read
 };
 
 }  // namespace quorla::plataforma

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -32,6 +33,40 @@ constexpr size_t pedaco_maximo = 1 << 20;
 
 const char* texto_cancelado = "Pedido cancelado";
 
+struct SoltaUrl {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// Scheme, host and port of a URL (the port filled in from the scheme), as a browser compares origins; empty
+// when the URL does not parse.
+struct Origem {
+  std::string esquema, host, porta;
+  bool operator==(const Origem&) const = default;
+};
+Origem origem_de(const std::string& url) {
+  std::unique_ptr<CURLU, SoltaUrl> u(curl_url());
+  Origem o;
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return o;
+  auto parte = [&](CURLUPart p, unsigned flags) {
+    char* v = nullptr;
+    std::string r;
+    if (curl_url_get(u.get(), p, &v, flags) == CURLUE_OK && v) r = v;
+    curl_free(v);
+    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+  };
+  o.esquema = parte(CURLUPART_SCHEME, 0);
+  o.host = parte(CURLUPART_HOST, 0);
+  o.porta = parte(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  return o;
+}
+
+// Headers that carry the page's credentials: they go only to the origin the page named.
+bool credencial(const std::string& nome) {
+  return curl_strequal(nome.c_str(), "authorization") || curl_strequal(nome.c_str(), "cookie") ||
+         curl_strequal(nome.c_str(), "proxy-authorization");
+}
+
 }  // namespace
 
 // The process-wide cookie store, shared by the bridge's handles.
@@ -55,6 +90,10 @@ struct PonteHttp::Transferencia {
   Inicio inicio;
   std::atomic<bool> cancelado{false};
   std::function<void()> esquecer;  // drops the request from the bridge once its reader was told the end
+  std::function<void()> acordar;   // wakes the engine, which resumes a paused transfer
+  size_t fila_maxima = 0;
+  long tempo_parado = 0;
+  std::atomic<bool> retomar{false};
 
   std::mutex mutex;
   bool enviado = false;
@@ -64,6 +103,7 @@ struct PonteHttp::Transferencia {
   std::optional<std::string> erro;
   std::deque<std::string> fila;
   size_t na_fila = 0;
+  bool pausado = false;  // the body stopped being taken in until the page reads what waits
   std::function<void(Resultado<Cabecalhos>)> ao_cabecalhos;
   std::function<void(Resultado<Pedaco>)> ao_pedaco;
 
@@ -96,6 +136,10 @@ struct PonteHttp::Transferencia {
         }
         p.fim = fim && fila.empty() && !erro;
         r = std::move(p);
+        if (pausado && na_fila < fila_maxima) {
+          pausado = false;
+          retomar = true;
+        }
       } else if (erro) {
         r = falha(*erro);
       } else if (fim) {
@@ -108,6 +152,7 @@ struct PonteHttp::Transferencia {
       cb = std::move(ao_pedaco);
       ao_pedaco = nullptr;
     }
+    if (retomar && acordar) acordar();
     if (terminou && esquecer) esquecer();
     cb(std::move(r));
   }
@@ -188,6 +233,12 @@ struct PonteHttp::Transferencia {
     if (t->seguir) return n;  // a redirect's body is dropped
     {
       std::lock_guard g(t->mutex);
+      // What the page has not read yet stays bounded: past the cap the transfer pauses (the server then
+      // waits on a full connection) until a read makes room; libcurl hands these bytes again on resuming.
+      if (t->na_fila >= t->fila_maxima) {
+        t->pausado = true;
+        return CURL_WRITEFUNC_PAUSE;
+      }
       t->fila.emplace_back(dados, n);
       t->na_fila += n;
     }
@@ -217,6 +268,10 @@ struct PonteHttp::Transferencia {
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro_curl);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+    // An answer that stops arriving fails instead of holding the page's read forever (a paused transfer is
+    // not measured: libcurl skips the check while the page has not read).
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, tempo_parado);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transferencia::ao_cabecalho);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
@@ -251,6 +306,13 @@ struct PonteHttp::Transferencia {
     if (++saltos > redirecionamentos_maximos) return falhar("redirecionamentos demais"), false;
     std::string proxima = destino;
     if (!url_no_escopo(proxima, escopo)) return falhar("redirecionamento para um endereço não permitido"), false;
+    // As a browser's fetch: never from HTTPS down to plain HTTP, and the credentials stay with the origin
+    // the page asked for once a redirect leaves it (the shared cookie store still sends the new host's own).
+    Origem de = origem_de(url), para = origem_de(proxima);
+    if (de.esquema == "https" && para.esquema != "https")
+      return falhar("redirecionamento de HTTPS para HTTP recusado"), false;
+    if (!(de == para))
+      std::erase_if(inicio.cabecalhos, [](const auto& c) { return credencial(c.first); });
     long s = atual.status;
     if ((s == 303 && metodo != "HEAD") || ((s == 301 || s == 302) && metodo == "POST")) {
       metodo = "GET";
@@ -315,6 +377,8 @@ struct PonteHttp::Motor {
         }
       }
       // A cancelled transfer leaves at once: removing its handle closes the connection, which the server sees.
+      for (auto& [easy, t] : ativas)
+        if (t->retomar.exchange(false)) curl_easy_pause(easy, CURLPAUSE_CONT);
       for (auto it = ativas.begin(); it != ativas.end();) {
         if (!it->second->cancelado) {
           ++it;
@@ -352,8 +416,11 @@ struct PonteHttp::Motor {
   }
 };
 
-PonteHttp::PonteHttp(std::vector<std::string> escopo)
+PonteHttp::PonteHttp(std::vector<std::string> escopo) : PonteHttp(std::move(escopo), Limites{}) {}
+
+PonteHttp::PonteHttp(std::vector<std::string> escopo, Limites limites)
     : escopo_(std::move(escopo)),
+      limites_(limites),
       compartilhado_(std::make_unique<Compartilhado>()),
       motor_(std::make_unique<Motor>(compartilhado_->share.get(), escopo_)) {}
 
@@ -371,9 +438,22 @@ std::shared_ptr<PonteHttp::Transferencia> PonteHttp::achar(uint64_t id) {
   return it == pedidos_.end() ? nullptr : it->second;
 }
 
+static bool metodo_valido(std::string_view metodo) {
+  // An HTTP token: anything else (a space, CR or LF above all) would be written into the request line.
+  constexpr std::string_view extras = "!#$%&'*+-.^_`|~";
+  if (metodo.empty()) return false;
+  for (char c : metodo)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && extras.find(c) == std::string_view::npos) return false;
+  return true;
+}
+
 Resultado<uint64_t> PonteHttp::iniciar(Inicio inicio) {
   if (!url_no_escopo(inicio.url, escopo_)) return falha("endereço não permitido: " + inicio.url);
+  if (!metodo_valido(inicio.metodo)) return falha("método HTTP inválido");
   auto t = std::make_shared<Transferencia>();
+  t->fila_maxima = limites_.fila_maxima;
+  t->tempo_parado = static_cast<long>(limites_.tempo_parado.count());
+  t->acordar = [m = motor_.get()] { m->acordar(); };
   t->url = inicio.url;
   t->metodo = inicio.metodo;
   t->corpo = inicio.corpo;

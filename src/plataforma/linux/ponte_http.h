@@ -6,8 +6,13 @@
 // Threading: every method may be called from any thread; the transfers run on one engine thread, which keeps
 // connections for reuse, and the callbacks run there or on the caller's thread (the caller hops to the main
 // thread). A body is read whole, or in pieces of up to 1 MiB while a larger one arrives.
+//
+// Redirects follow a browser's fetch: none from HTTPS to HTTP, and the page's Authorization and Cookie headers
+// are dropped once a redirect leaves the origin the page named. What waits for the page to read is capped
+// (the transfer pauses), and an answer that stops arriving fails after `Limites::tempo_parado`.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,7 +45,13 @@ class PonteHttp {
     bool fim = false;
   };
 
+  struct Limites {
+    size_t fila_maxima = size_t(8) << 20;  // body bytes held for the page before the transfer pauses
+    std::chrono::seconds tempo_parado{30};  // no byte for this long: the transfer fails
+  };
+
   explicit PonteHttp(std::vector<std::string> escopo);
+  PonteHttp(std::vector<std::string> escopo, Limites limites);
   ~PonteHttp();
   PonteHttp(const PonteHttp&) = delete;
   PonteHttp& operator=(const PonteHttp&) = delete;
@@ -60,6 +71,7 @@ class PonteHttp {
   std::shared_ptr<Transferencia> achar(uint64_t id);
 
   std::vector<std::string> escopo_;
+  Limites limites_;
   struct Compartilhado;
   std::unique_ptr<Compartilhado> compartilhado_;
   std::mutex mutex_;

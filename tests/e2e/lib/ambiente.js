@@ -41,6 +41,9 @@ function temNome(env, nome) {
 // GLib's criticals and warnings ("GLib-GObject-CRITICAL **: …", "Gtk-WARNING **: …"), which the program writes to
 // standard error when it misuses an object: any of them fails the test that started it.
 const AVISO_DO_GLIB = /^.*\b(?:CRITICAL|WARNING) \*\*.*$/gm;
+// Under WebDriver the sandboxed web process, which has no network of its own, also tries the driver's
+// inspector server on loopback and says it could not: the program's own process is the one driven.
+const AVISO_DA_AUTOMACAO = /WebKitWebProcess.*RemoteInspector failed to connect to inspector server/;
 
 export function portaLivre() {
   return new Promise((resolve) => {
@@ -207,7 +210,7 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
       // A web process still starting while the desktop is taken down cannot reach the display: not the program's fault.
       const avisos = saidaDeErros
         .match(AVISO_DO_GLIB)
-        ?.filter((l) => !l.includes("cannot open display") && !tolerar.some((t) => t.test(l)));
+        ?.filter((l) => !l.includes("cannot open display") && !AVISO_DA_AUTOMACAO.test(l) && !tolerar.some((t) => t.test(l)));
       if (avisos?.length) throw new Error("o programa escreveu avisos do GLib:\n" + avisos.join("\n"));
     },
   };

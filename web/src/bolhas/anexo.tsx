@@ -1,11 +1,14 @@
 // One attachment tile of a bubble: round video, GIF, picture or video cover, audio player, or document.
 import { useEffect, useState } from "react";
 import { Girando, Icone } from "../componentes";
-import { formatarDuracao, formatarTamanho } from "../formatos";
+import { exibirCurto, formatarDuracao, formatarTamanho } from "../formatos";
 import { nativo } from "../nativo";
 import { avisar } from "../estado/avisos";
 import { nomeParaAbrir, tile, type EnderecosLocais } from "./anexos";
 import type { Anexo, Forma } from "./regras";
+
+export const ARQUIVO_QUE_EXECUTA =
+  "Este arquivo pode executar ou instalar programas no computador, por isso o Quorla não o abre.";
 
 export interface PropsDoAnexo {
   anexo: Anexo;
@@ -92,7 +95,14 @@ export function TileDoAnexo({ anexo, local, caminhoLocal, forma, unico, abrir }:
     if (abrindo) return;
     setAbrindo(true);
     try {
-      await nativo.arquivos.abrir(anexo.url || null, caminhoLocal, nomeParaAbrir(anexo), String(anexo.id));
+      const recusado = await nativo.arquivos.abrir(anexo.url || null, caminhoLocal, nomeParaAbrir(anexo), String(anexo.id));
+      // A file that would run or install a program is not opened: the desktop shows where it is instead.
+      if (typeof recusado === "string") {
+        avisar("erro", ARQUIVO_QUE_EXECUTA, 10000, {
+          rotulo: "Mostrar na pasta",
+          fazer: () => void nativo.arquivos.mostrarNaPasta(recusado).catch(() => {}),
+        });
+      }
     } catch (e) {
       avisar("erro", typeof e === "string" && e ? e : "Não deu para abrir o arquivo.");
     } finally {
@@ -103,7 +113,7 @@ export function TileDoAnexo({ anexo, local, caminhoLocal, forma, unico, abrir }:
     <button type="button" className="anexo-documento" title="Abrir" onClick={() => void abrirDocumento()}>
       <span className="anexo-extensao">{t.extensao}</span>
       <span className="anexo-doc-texto">
-        <span className="anexo-doc-nome">{t.nome}</span>
+        <span className="anexo-doc-nome">{exibirCurto(t.nome)}</span>
         <span className="anexo-doc-tamanho">
           {abrindo ? (
             <>

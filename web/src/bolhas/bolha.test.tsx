@@ -129,4 +129,12 @@ describe("bubbles", () => {
     const evento = desenhar({ type: "SYSTEM", content: JSON.stringify({ event: "GROUP_CREATED", actorName: "Ana" }) });
     expect(evento).not.toContain("<svg");
   });
+  test("a very long text is drawn in part, with a way to draw more; a mark-laden name is clamped", () => {
+    const longo = "palavra ".repeat(200_000);
+    const html = desenhar({ content: longo, senderName: "Ana" + "\u0301".repeat(50000) });
+    expect(html.length).toBeLessThan(20_000);
+    expect(texto(html)).toContain("Mostrar mais");
+    expect(html).toContain("Ana" + "\u0301".repeat(8) + "<");
+    expect(texto(desenhar({ content: "curta" }))).not.toContain("Mostrar mais");
+  });
 });

@@ -2,7 +2,17 @@
 // permissions and grouping and carries the actions out.
 import { memo, useState, type FocusEvent } from "react";
 import { Icone, MarcasDeEntrega } from "../componentes";
-import { horaCurta, nomeDaMensagem, previaDaMensagem, textoDoEvento, type EstadoDeEntrega } from "../formatos";
+import {
+  cortarTexto,
+  exibirCurto,
+  horaCurta,
+  limitarMarcas,
+  nomeDaMensagem,
+  previaDaMensagem,
+  textoDoEvento,
+  TRECHO_VISIVEL,
+  type EstadoDeEntrega,
+} from "../formatos";
 import { useGeral } from "../estado/geral";
 import { avisar } from "../estado/avisos";
 import type { Mensagem, MidiaLocal } from "../nativo";
@@ -125,13 +135,41 @@ function Meta({ itens, hora, status }: { itens: ItemDaMeta[]; hora: string; stat
   );
 }
 
+// A very long text is drawn in parts, each "Mostrar mais" adding one: laying out a megabyte at once would hold the
+// page for seconds when its conversation opens.
+function TextoLongo({ texto, nomes }: { texto: string; nomes?: readonly string[] }) {
+  const [limite, setLimite] = useState(TRECHO_VISIVEL);
+  const visivel = limitarMarcas(cortarTexto(texto, limite));
+  const cortado = texto.length > limite;
+  return (
+    <>
+      <TextoRico texto={visivel} nomes={nomes} />
+      {cortado && (
+        <>
+          {"… "}
+          <button
+            type="button"
+            className="bolha-mais"
+            onClick={(e) => {
+              e.stopPropagation();
+              setLimite((l) => l + TRECHO_VISIVEL);
+            }}
+          >
+            Mostrar mais
+          </button>
+        </>
+      )}
+    </>
+  );
+}
+
 function Faixa({ faixa }: { faixa: FaixaDaResposta }) {
   return (
     <>
       <span className="resposta-nome" style={{ ["--cor-do-nome" as string]: faixa.cor }}>
-        {faixa.titulo}
+        {exibirCurto(faixa.titulo)}
       </span>
-      <span className={faixa.citacao ? "resposta-texto citacao" : "resposta-texto"}>{faixa.texto}</span>
+      <span className={faixa.citacao ? "resposta-texto citacao" : "resposta-texto"}>{exibirCurto(faixa.texto)}</span>
     </>
   );
 }
@@ -234,8 +272,8 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
       onBlur={conteudo.aoSair}
       aria-label={nomeDaMensagem({
         minha: d.minha,
-        remetente: m.senderName,
-        texto: previaDaMensagem(m, p.eu),
+        remetente: exibirCurto(m.senderName),
+        texto: exibirCurto(previaDaMensagem(m, p.eu)),
         hora: horaCurta(m.createdAt),
         entrega: d.minha && !d.apagada ? p.status : null,
         editada: !!m.editedAt && !d.apagada,
@@ -244,7 +282,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
       <div className={classesDaBolha(m, d)} aria-hidden={conteudo.oculto}>
         {nome && (
           <div className="bolha-nome" style={{ ["--cor-do-nome" as string]: nome.cor }}>
-            {nome.nome}
+            {exibirCurto(nome.nome)}
           </div>
         )}
         {mostraEncaminhada(m, d) && (
@@ -292,7 +330,7 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
         )}
         {corpo?.tipo === "texto" && (
           <div className="bolha-texto">
-            <TextoRico texto={corpo.texto} nomes={p.mencoes} />
+            <TextoLongo texto={corpo.texto} nomes={p.mencoes} />
             {espaco}
           </div>
         )}

@@ -8,3 +8,4 @@ export * from "./datas";
 export * from "./textos";
 export * from "./teclas";
 export * from "./leitura";
+export * from "./exibicao";

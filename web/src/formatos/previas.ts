@@ -1,4 +1,5 @@
 // One-line descriptions of messages: conversation rows, reply strips, notifications.
+import { cortarTexto } from "./exibicao";
 import type { Mensagem } from "../nativo";
 import { textoDoEvento } from "./eventos";
 import { textoSemSpoiler } from "./marcacao";
@@ -11,6 +12,9 @@ const nomeNoJson = (conteudo: unknown, campo: string) => {
   return v && typeof v === "object" ? texto(v[campo]) : "";
 };
 
+// Enough of a text for any preview line, read for markup (spoilers) before it is cut to what is shown.
+const TEXTO_DA_PREVIA = 8000;
+
 export function previaDaMensagem(mensagem: Mensagem | null | undefined, eu: string): string {
   const m = mensagem ?? {};
   if (m.deletedAt) return m.senderId != null && m.senderId === eu ? "Você apagou esta mensagem" : "Esta mensagem foi apagada";
@@ -19,7 +23,8 @@ export function previaDaMensagem(mensagem: Mensagem | null | undefined, eu: stri
     const emoji = m.type === "VIDEO" ? "🎥" : m.type === "AUDIO" ? "🎤" : "📷";
     return `${emoji} ${nomeDaMidia(m.type)} de visualização única`;
   }
-  const conteudo = texto(m.content);
+  // A preview shows a line: reading markup over a whole megabyte would take seconds at every message that arrives.
+  const conteudo = cortarTexto(texto(m.content), TEXTO_DA_PREVIA);
   const aparado = conteudo.trim();
   const legenda = aparado ? textoSemSpoiler(aparado) : "";
   const anexos: any[] = Array.isArray(m.attachments) ? m.attachments : [];

@@ -62,7 +62,8 @@ export const nativo = {
       invocar<null>("salvar_arquivo", { url, local, caminho }),
     salvarEmDownloads: (url: string, nome: string) => invocar<string>("salvar_em_downloads", { url, nome }),
     abrir: (url: string | null, local: string | null, nome: string, id: string) =>
-      invocar<null>("abrir_arquivo", { url, local, nome, id }),
+      // null once opened; the copy's path when it was not opened because it would run or install something.
+      invocar<string | null>("abrir_arquivo", { url, local, nome, id }),
     mostrarNaPasta: (caminho: string) => invocar<null>("mostrar_na_pasta", { caminho }),
   },
   midia: {

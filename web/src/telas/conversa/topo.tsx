@@ -2,7 +2,7 @@
 // menu `menu-conversa` with its expiry and slow-mode pages.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Avatar, Icone } from "../../componentes";
-import { teclaComando } from "../../formatos";
+import { exibirCurto, teclaComando } from "../../formatos";
 import { useGeral } from "../../estado/geral";
 import { avisar } from "../../estado/avisos";
 import type { Conversa } from "../../nativo";
@@ -110,7 +110,7 @@ export function Topo({ conversa: c, p, eu, painelAberto, alternarPainel }: Props
           grupo={c.type !== "DIRECT" && !c.avatarUrl}
         />
         <span className="topo-textos">
-          <span className="topo-titulo">{c.title || "Conversa"}</span>
+          <span className="topo-titulo">{exibirCurto(c.title) || "Conversa"}</span>
           <span className={sub.tom ? `topo-sub ${sub.tom}` : "topo-sub"}>{sub.texto}</span>
         </span>
       </button>

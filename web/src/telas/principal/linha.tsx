@@ -5,7 +5,7 @@ import { Icone } from "../../componentes/icones";
 import { MarcasDeEntrega } from "../../componentes/marcas";
 import { useGeral } from "../../estado/geral";
 import type { Conversa } from "../../nativo";
-import { horaNaLista, nomeDaLinhaDaConversa } from "../../formatos";
+import { exibirCurto, horaNaLista, nomeDaLinhaDaConversa } from "../../formatos";
 import { atrasoDaEntrada, instanteDaLinha, rotuloDoContador, segundaLinha } from "./lista.logica";
 
 export interface PropsDaLinha {
@@ -65,22 +65,22 @@ export const LinhaDaConversa = memo(function LinhaDaConversa({ conversa: c, posi
         )}
         <span className="linha-corpo">
           <span className="linha-topo">
-            <span className="linha-titulo">{c.title || "Conversa"}</span>
+            <span className="linha-titulo">{exibirCurto(c.title) || "Conversa"}</span>
             <span className="linha-hora">{hora}</span>
           </span>
           <span className="linha-baixo">
             {linha.tipo === "digitando" ? (
               <span className="linha-previa linha-digitando">
-                <span className="linha-previa-texto">{linha.texto}</span>
+                <span className="linha-previa-texto">{exibirCurto(linha.texto)}</span>
               </span>
             ) : linha.tipo === "rascunho" ? (
               <span className="linha-previa">
-                <span className="linha-rascunho">Rascunho:</span> <span className="linha-previa-texto">{linha.texto}</span>
+                <span className="linha-rascunho">Rascunho:</span> <span className="linha-previa-texto">{exibirCurto(linha.texto)}</span>
               </span>
             ) : (
               <span className="linha-previa">
                 {linha.entrega && <MarcasDeEntrega estado={linha.entrega} />}
-                <span className="linha-previa-texto">{linha.texto}</span>
+                <span className="linha-previa-texto">{exibirCurto(linha.texto)}</span>
               </span>
             )}
             {c.isMuted && <Icone nome="mudo" tamanho={15} classe="linha-sinal" />}
