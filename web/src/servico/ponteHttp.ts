@@ -49,7 +49,8 @@ export async function transporteDaPonte(p: PedidoHttp): Promise<RespostaHttp> {
     url: p.url,
     cabecalhos: Object.entries(p.cabecalhos),
     corpo: p.corpo === null ? null : paraBase64(codificador.encode(p.corpo)),
-    repetivel: p.repetivel === true,
+    // Left out when the caller does not say: the bridge then goes by the method.
+    ...(p.repetivel === undefined ? {} : { repetivel: p.repetivel }),
   });
 
   // Until the headers arrive an abort cancels the request; afterwards it cancels the body.
