@@ -124,6 +124,8 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
     } else if (regra?.acao === "cortar") {
       return req.socket.destroy(); // the client sees the connection drop without an answer
     } else if (regra?.acao === "falhar") {
+      if (regra.ms != null) await new Promise((ok) => setTimeout(ok, regra.ms).unref()); // a slow failure
+      if (res.destroyed) return;
       const status = regra.status ?? 500;
       if (regra.corpo != null) {
         res.writeHead(status, { "Content-Type": regra.tipo ?? "text/plain" });

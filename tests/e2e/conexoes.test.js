@@ -119,6 +119,7 @@ test("every open connection falls silent while messages arrive: all are stored s
   await new Promise((ok) => setTimeout(ok, 1500));
   const antes = (await estado()).conexoesDoCanal;
   assert.ok(proxy.silenciarAbertas() > 0);
+  const silencio = new Date().toISOString();
   const textos = [];
   for (let n = 1; n <= 30; n++) {
     textos.push(`Silêncio ${n}`);
@@ -126,8 +127,16 @@ test("every open connection falls silent while messages arrive: all are stored s
   }
   // The channel notices the silence by its own pings; its new connection is where the wait starts.
   await ate(async () => (await estado()).conexoesDoCanal > antes, 90_000, "a nova conexão do canal");
+  const novaConexao = new Date().toISOString();
   const r = await convergir(Date.now(), 45_000, () => recebidas("cnv-ana", textos));
   relatar(t, "silêncio", r);
+  if (r.perdidas) {
+    // What reached the service, to tell a catch-up that never left from one that waited on a dead connection.
+    t.diagnostic(`silêncio em ${silencio}, nova conexão do canal em ${novaConexao}`);
+    for (const p of await servico.pedidos()) {
+      if (p.caminho === "/v1/sync") t.diagnostic(`${p.em} GET /v1/sync ${p.query.cursor ?? "-"} ${p.status ?? ""}${p.cancelado ? " cancelado" : ""}`);
+    }
+  }
   assert.deepEqual({ perdidas: r.perdidas, duplicadas: r.duplicadas, foraDeOrdem: r.foraDeOrdem }, { perdidas: 0, duplicadas: 0, foraDeOrdem: 0 });
   assert.ok(r.segundos <= 15, `tudo guardado em ${r.segundos} s da nova conexão`);
 });
