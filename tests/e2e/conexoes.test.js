@@ -199,26 +199,6 @@ test("the program stopped for a minute while messages arrive: all are stored soo
   assert.ok(r.segundos <= 20, `tudo guardado em ${r.segundos} s depois da pausa`);
 });
 
-// Texts typed into the open conversation's composer and sent with Enter, as the page receives a user's input
-// events; many per call, since a round trip through WebDriver per key would take minutes.
-const ESCREVER = `
-  const [textos, pronto] = arguments;
-  const campo = document.querySelector(".compositor-texto");
-  const definir = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-  const quadro = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
-  (async () => {
-    for (const t of textos) {
-      definir.call(campo, t);
-      campo.dispatchEvent(new Event("input", { bubbles: true }));
-      await quadro();
-      campo.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
-      // Sent once the composer is empty again, as a user would see it before typing the next one.
-      for (let i = 0; i < 200 && campo.value !== ""; i++) await quadro();
-    }
-    pronto(true);
-  })();
-`;
-
 test("200 sends and 500 receptions under seeded random faults: each once, in order, nothing left pending", async (t) => {
   await canalConectado();
   const abrirBruno = "const l = [...document.querySelectorAll('.linha-da-lista')].find((e) => e.querySelector('.linha-titulo')?.textContent === 'Bruno Lima'); l?.click(); return !!l;";
@@ -228,12 +208,11 @@ test("200 sends and 500 receptions under seeded random faults: each once, in ord
   const enviadas = [];
   const chegadas = [];
   let proxima = 1;
-  for (let n = 1; n <= 200; n += 10) {
-    const lote = Array.from({ length: 10 }, (_, i) => `Envio ${n + i}`);
-    enviadas.push(...lote);
-    await app.executarAssincrono(ESCREVER, [lote]);
-    // Twenty-five receptions after every ten sends: 500 over the 200 sends.
-    for (const alvo = Math.round(((n + 9) * 500) / 200); proxima <= alvo; proxima++) {
+  for (let n = 1; n <= 200; n++) {
+    enviadas.push(`Envio ${n}`);
+    await app.digitar(".compositor-texto", `Envio ${n}\uE007`);
+    // Two or three receptions between two sends: 500 over the 200 sends.
+    for (const alvo = Math.round((n * 500) / 200); proxima <= alvo; proxima++) {
       chegadas.push(`Chegada ${proxima}`);
       await chegar(proxima, "Chegada");
     }
