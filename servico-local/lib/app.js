@@ -26,10 +26,10 @@ function mascarar(valor) {
 // Each sticker of the catalogue gets its own colour: a number from its name ("figurinha-pk-gatos-1").
 const figurinhaDe = (nome) => [...nome].reduce((h, c) => (h * 31 + c.charCodeAt(0)) % 9973, 7);
 
-export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3000 } = {}) {
+export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3000, origemPublica = null } = {}) {
   const config = {
     demo, aprovarEmMs, vidaDoTokenS: 3600, vidaDoQrS: 120, recusarPlataformas: [], recusasDoCanal: [],
-    traducoesPorDia: 50, bloqueados: [], online: ["usr-ana"], origem: () => origem,
+    traducoesPorDia: 50, bloqueados: [], online: ["usr-ana"], origem: () => origemPublica ?? origem,
   };
   let origem = "";
   const d = new Dados(config);
@@ -124,6 +124,8 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
     } else if (regra?.acao === "cortar") {
       return req.socket.destroy(); // the client sees the connection drop without an answer
     } else if (regra?.acao === "falhar") {
+      if (regra.ms != null) await new Promise((ok) => setTimeout(ok, regra.ms).unref()); // a slow failure
+      if (res.destroyed) return;
       const status = regra.status ?? 500;
       entrada.status = status;
       if (regra.corpo != null) {
@@ -229,10 +231,11 @@ export async function criarServico({ porta = 4477, demo = false, aprovarEmMs = 3
   const real = principal.address().port;
   origem = `http://localhost:${real}`;
   // The seed was laid before the port was known: its attachment links get the origin now.
+  const publica = d.config.origem();
   for (const m of d.mensagens.values()) {
     for (const a of m.attachments ?? []) {
-      if (typeof a.url === "string" && a.url.startsWith("/")) a.url = origem + a.url;
-      if (typeof a.thumbnailUrl === "string" && a.thumbnailUrl.startsWith("/")) a.thumbnailUrl = origem + a.thumbnailUrl;
+      if (typeof a.url === "string" && a.url.startsWith("/")) a.url = publica + a.url;
+      if (typeof a.thumbnailUrl === "string" && a.thumbnailUrl.startsWith("/")) a.thumbnailUrl = publica + a.thumbnailUrl;
     }
   }
   const io = abrirCanal(principal, d);

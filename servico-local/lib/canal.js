@@ -37,6 +37,7 @@ export function abrirCanal(servidorHttp, d) {
     const eu = s.userId;
     socket.join(["u:" + eu, "s:" + s.sessionId]);
     d.conectados = (d.conectados ?? 0) + 1;
+    d.conexoesDoCanal = (d.conexoesDoCanal ?? 0) + 1;
     socket.on("disconnect", () => d.conectados--);
 
     // Every handler answers its acknowledgement, when the client asked for one, with a result or {error}.

@@ -31,6 +31,7 @@ export function rotasDeControle(d, servico) {
       pairingId: p.pairingId, status: p.status, consultas: p.consultas, entregue: !!p.entregue, device: p.device,
     })),
     conectados: d.conectados ?? 0,
+    conexoesDoCanal: d.conexoesDoCanal ?? 0, // channel connections accepted since start, for waiting on a reconnect
     pedidosDeHistorico: d.pedidosDeHistorico.length,
     transferencias: [...d.transferencias.values()].map(({ id, userId, concluida }) => ({ id, userId, concluida })),
   }));

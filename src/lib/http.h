@@ -3,8 +3,9 @@
 //
 // Every request gets a fresh curl handle: nothing (connections, cookies, DNS cache) is shared between
 // requests. Only http and https are spoken, also on redirects, which are followed up to 10 times. A transfer
-// has a connect time-out and aborts when it stalls (too few bytes per second for too long); there is no limit
-// on its total time. Statuses outside 200-299 are failures and their bodies are not read.
+// has a connect time-out of a few seconds and aborts when it stalls (too few bytes per second for too long);
+// there is no limit on its total time. TCP keep-alive probes every connection, so that a peer gone silent
+// (a changed network, a dropped NAT mapping) is noticed even while no byte is due. Statuses outside 200-299 are failures and their bodies are not read.
 //
 // Failure texts never carry the request's URL: pre-signed URLs are credentials.
 //
@@ -35,7 +36,7 @@ struct Cabecalho {
 };
 
 struct Limites {
-  std::chrono::milliseconds conexao{std::chrono::seconds(30)};
+  std::chrono::milliseconds conexao{std::chrono::seconds(5)};
   // The transfer aborts when fewer than `bytes_por_segundo` flow, on average, over `tempo_lento`.
   long bytes_por_segundo = 1;
   std::chrono::seconds tempo_lento{60};

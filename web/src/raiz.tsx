@@ -4,7 +4,7 @@ import { estadoGeral, useGeral, type Fase } from "./estado/geral";
 import { Avisos } from "./componentes/avisos";
 import { Abrindo } from "./telas/abrindo";
 import { comecar } from "./inicio";
-import { reconectarJa } from "./canal/tempoReal";
+import { reconectarJa, renovarCanal } from "./canal/tempoReal";
 import { sincronizar } from "./canal/sincronia";
 import { iniciarAtualizacoes } from "./atualizacao";
 import { aoClicarNotificacao } from "./notificacoes";
@@ -40,6 +40,12 @@ export function Raiz({ telas = {} }: { telas?: Partial<Record<Fase, () => ReactN
       reconectarJa();
       if (pronta()) sincronizar().catch(() => {});
     };
+    // The shell's notice that the network changed, the computer woke up or the program was stopped: the old
+    // channel ends here, and the shell fires "online" right after it.
+    const rede = () => {
+      if (pronta()) renovarCanal();
+    };
+    window.addEventListener("quorla:rede", rede);
     window.addEventListener("focus", atualizar);
     window.addEventListener("blur", desfocar);
     window.addEventListener("online", online);
@@ -49,6 +55,7 @@ export function Raiz({ telas = {} }: { telas?: Partial<Record<Fase, () => ReactN
       window.removeEventListener("focus", atualizar);
       window.removeEventListener("blur", desfocar);
       window.removeEventListener("online", online);
+      window.removeEventListener("quorla:rede", rede);
       document.removeEventListener("visibilitychange", atualizar);
     };
   }, []);

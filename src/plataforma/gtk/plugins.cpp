@@ -6,6 +6,7 @@
 #include "plataforma/linux/inicio_automatico.h"
 #include "plataforma/linux/instancia_unica.h"
 #include "plataforma/linux/ponte_http.h"
+#include "plataforma/linux/vigia_de_rede.h"
 #include "plataforma/shell.h"
 
 namespace quorla::plataforma::plugins {
@@ -45,6 +46,20 @@ Json pares(const std::vector<std::pair<std::string, std::string>>& v) {
   return a;
 }
 
+// Methods that may be sent twice without harm, for a request that does not say.
+bool idempotente(const std::string& metodo) {
+  return metodo == "GET" || metodo == "HEAD" || metodo == "PUT" || metodo == "DELETE" || metodo == "OPTIONS";
+}
+
+// Tells the page that its channel may be dead, then fires its "online" trigger: the same native source starts
+// both.
+void avisar_a_pagina(WebKitWebView* visao, VigiaDeRede::Motivo motivo) {
+  if (visao == nullptr) return;
+  const std::string js = std::string("window.dispatchEvent(new CustomEvent('quorla:rede', { detail: '") +
+                         VigiaDeRede::nome(motivo) + "' })); window.dispatchEvent(new Event('online'));";
+  webkit_web_view_evaluate_javascript(visao, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 Resultado<uint64_t> id_de(const Json& args) {
   if (!args.contains("id") || !args["id"].is_number_unsigned()) return falha("id de pedido inválido");
   return args["id"].get<uint64_t>();
@@ -68,6 +83,8 @@ Plugin http() {
                 for (const auto& par : a.at("cabecalhos"))
                   ini.cabecalhos.emplace_back(par.at(0).get<std::string>(), par.at(1).get<std::string>());
                 if (a.contains("corpo") && a["corpo"].is_string()) ini.corpo = de_base64(a["corpo"].get<std::string>());
+                ini.repetivel = a.contains("repetivel") && a["repetivel"].is_boolean() ? a["repetivel"].get<bool>()
+                                                                                       : idempotente(ini.metodo);
               } catch (const Json::exception&) {
                 return r(falha("pedido HTTP inválido"));
               }
@@ -94,6 +111,16 @@ Plugin http() {
                 r(Json{{"pedaco", p->bytes.empty() ? Json(nullptr) : Json(base64(p->bytes))}, {"fim", p->fim}});
               });
             });
+            s.registrar_operacao("http", "renovar", [](const Json&, RespostaDoShell r) {
+              ponte.renovar_conexoes();
+              r(Json(nullptr));
+            });
+            // A changed network, a wake-up or a long stop: every connection of the bridge goes, and the page
+            // ends its channel and catches up.
+            s.guardar(std::make_shared<VigiaDeRede>([&s](VigiaDeRede::Motivo m) {
+              ponte.renovar_conexoes();
+              avisar_a_pagina(s.visao(), m);
+            }));
             for (const char* op : {"cancelar", "cancelar_corpo"}) {
               s.registrar_operacao("http", op, [](const Json& a, RespostaDoShell r) {
                 auto id = id_de(a);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <thread>
+#include <utility>
 
 #include "plataforma/contexto.h"
 
@@ -32,6 +33,13 @@ constexpr int redirecionamentos_maximos = 10;
 constexpr size_t pedaco_maximo = 1 << 20;
 
 const char* texto_cancelado = "Pedido cancelado";
+const char* texto_renovada = "Conexão encerrada para renovar as conexões";
+
+// A silent peer is noticed within about a minute even while nothing is asked of it (idle plus the kernel's
+// probes at this interval), and a connect to an unreachable address gives up within a few seconds.
+constexpr long keepalive_ocioso_s = 15;
+constexpr long keepalive_intervalo_s = 5;
+constexpr long conexao_ms = 5000;
 
 struct SoltaUrl {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -114,6 +122,8 @@ struct PonteHttp::Transferencia {
   std::string url, metodo;
   std::optional<std::string> corpo;
   int saltos = 0;
+  bool nova_conexao = false;  // the next hop opens a connection of its own
+  bool repetido = false;      // already sent again after its reused connection died
 
   // Per response, reset on each redirect.
   Cabecalhos atual;
@@ -267,7 +277,11 @@ struct PonteHttp::Transferencia {
     curl_easy_setopt(c, CURLOPT_SHARE, share);
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro_curl);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, conexao_ms);
+    curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(c, CURLOPT_TCP_KEEPIDLE, keepalive_ocioso_s);
+    curl_easy_setopt(c, CURLOPT_TCP_KEEPINTVL, keepalive_intervalo_s);
+    if (nova_conexao) curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
     // An answer that stops arriving fails instead of holding the page's read forever (a paused transfer is
     // not measured: libcurl skips the check while the page has not read).
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -299,6 +313,12 @@ struct PonteHttp::Transferencia {
   // prepared), false when the exchange is over (answered here).
   bool concluir(CURLcode r, CURLSH* share, const std::vector<std::string>& escopo) {
     if (cancelado) return falhar(texto_cancelado), false;
+    if (r != CURLE_OK && morreu_em_conexao_reusada() && !repetido && inicio.repetivel) {
+      // The kept connection was dead (the network changed under it, the service dropped it): once more on a
+      // new one.
+      repetido = true;
+      return refazer(share);
+    }
     if (r != CURLE_OK) return falhar(erro_curl[0] ? erro_curl : curl_easy_strerror(r)), false;
     char* destino = nullptr;
     if (seguir) curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &destino);
@@ -322,6 +342,29 @@ struct PonteHttp::Transferencia {
     if (!preparar(share)) return falhar("não foi possível criar o pedido HTTP"), false;
     return true;
   }
+
+  // Nothing of the answer was announced and the hop went over a connection made before it.
+  bool morreu_em_conexao_reusada() {
+    {
+      std::lock_guard g(mutex);
+      if (cabecalhos_prontos) return false;
+    }
+    long conexoes = 0;
+    return curl_easy_getinfo(easy.get(), CURLINFO_NUM_CONNECTS, &conexoes) == CURLE_OK && conexoes == 0;
+  }
+
+  // The same hop again on a new connection: true when it is prepared, false when it failed (answered here).
+  bool refazer(CURLSH* share) {
+    nova_conexao = true;
+    if (!preparar(share)) return falhar("não foi possível criar o pedido HTTP"), false;
+    return true;
+  }
+
+  // Whether the page has started reading this answer: it can no longer be sent again.
+  bool comecou_a_resposta() {
+    std::lock_guard g(mutex);
+    return cabecalhos_prontos;
+  }
 };
 
 // Every transfer runs on one thread through one multi handle, so connections to the service are kept and
@@ -331,8 +374,9 @@ struct PonteHttp::Motor {
   CURLSH* share;
   std::vector<std::string> escopo;
 
-  std::mutex mutex;
+  std::mutex mutex;  // also guards `multi` against the wake-ups of other threads while it is replaced
   bool parar = false;
+  bool renovar = false;
   std::vector<std::shared_ptr<Transferencia>> novas;
   std::map<CURL*, std::shared_ptr<Transferencia>> ativas;  // the engine's thread only
   std::thread fio;
@@ -344,28 +388,59 @@ struct PonteHttp::Motor {
     {
       std::lock_guard g(mutex);
       parar = true;
+      curl_multi_wakeup(multi.get());
     }
-    curl_multi_wakeup(multi.get());
     fio.join();
   }
 
   void adicionar(std::shared_ptr<Transferencia> t) {
-    {
-      std::lock_guard g(mutex);
-      novas.push_back(std::move(t));
-    }
+    std::lock_guard g(mutex);
+    novas.push_back(std::move(t));
     curl_multi_wakeup(multi.get());
   }
-  void acordar() { curl_multi_wakeup(multi.get()); }
+  void acordar() {
+    std::lock_guard g(mutex);
+    curl_multi_wakeup(multi.get());
+  }
+  void pedir_renovacao() {
+    std::lock_guard g(mutex);
+    renovar = true;
+    curl_multi_wakeup(multi.get());
+  }
+
+  // Every transfer leaves the multi handle, which is then replaced: its cache of idle connections closes with
+  // it. Those that may be sent again go out on new connections.
+  void renovar_agora() {
+    std::vector<std::shared_ptr<Transferencia>> de_novo;
+    for (auto& [easy, t] : ativas) {
+      curl_multi_remove_handle(multi.get(), easy);
+      if (t->cancelado) t->falhar(texto_cancelado);
+      else if (t->comecou_a_resposta() || !t->inicio.repetivel) t->falhar(texto_renovada);
+      else if (t->refazer(share)) de_novo.push_back(std::move(t));
+    }
+    ativas.clear();
+    {
+      std::lock_guard g(mutex);
+      multi.reset(curl_multi_init());
+    }
+    for (auto& t : de_novo) {
+      curl_multi_add_handle(multi.get(), t->easy.get());
+      ativas.emplace(t->easy.get(), std::move(t));
+    }
+  }
 
   void rodar() {
     for (;;) {
       std::vector<std::shared_ptr<Transferencia>> chegadas;
+      bool renovacao = false;
       {
         std::lock_guard g(mutex);
         if (parar) break;
         chegadas.swap(novas);
+        renovacao = std::exchange(renovar, false);
       }
+      // Before the requests that arrived with it: those go out on the new connections.
+      if (renovacao) renovar_agora();
       for (auto& t : chegadas) {
         if (t->cancelado) {
           t->falhar(texto_cancelado);
@@ -513,5 +588,7 @@ void PonteHttp::cancelar(uint64_t id) {
   if (!enviado) t->falhar(texto_cancelado);
   else motor_->acordar();
 }
+
+void PonteHttp::renovar_conexoes() { motor_->pedir_renovacao(); }
 
 }  // namespace quorla::plataforma

@@ -10,6 +10,11 @@
 // Redirects follow a browser's fetch: none from HTTPS to HTTP, and the page's Authorization and Cookie headers
 // are dropped once a redirect leaves the origin the page named. What waits for the page to read is capped
 // (the transfer pauses), and an answer that stops arriving fails after `Limites::tempo_parado`.
+//
+// A connection that may be dead never holds a request for long: every connection has TCP keep-alive and a
+// connect time-out of a few seconds; a request marked safe to repeat whose reused connection dies before any
+// answer is sent once more on a new one; and `renovar_conexoes` (the channel dropped, the network changed, the
+// computer woke up) closes every connection, sending the requests in flight again on new ones.
 #pragma once
 
 #include <chrono>
@@ -34,6 +39,8 @@ class PonteHttp {
     std::string url;
     std::vector<std::pair<std::string, std::string>> cabecalhos;
     std::optional<std::string> corpo;
+    // Sending it twice does no harm (an idempotent method, or a call the service recognises again).
+    bool repetivel = false;
   };
   struct Cabecalhos {
     long status = 0;
@@ -65,6 +72,9 @@ class PonteHttp {
   void ler(uint64_t id, std::function<void(Resultado<Pedaco>)> pronto);
   // Aborts the transfer (before or after the headers) and forgets the request.
   void cancelar(uint64_t id);
+  // Closes every connection, idle or busy. A request in flight whose answer has not begun is sent again on a
+  // new connection when it is safe to repeat, and fails otherwise; an answer already being read fails.
+  void renovar_conexoes();
 
  private:
   struct Transferencia;

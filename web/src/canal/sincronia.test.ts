@@ -82,6 +82,17 @@ test("a page without cursor leaves the stored one; a failing page ends the run a
   expect(contaAberta().estado.get("cursor")).toBe("c2");
 });
 
+test("a run asked for while a failing pass was in flight still happens", async () => {
+  await regra({ acao: "falhar", caminho: "/v1/sync", status: 500, code: "INTERNAL", ms: 300 });
+  await pagina({ cursor: "c3", hasMore: false });
+  const a = sincronizar();
+  await ate(async () => (await syncs()).length === 1);
+  void sincronizar(); // a reconnect's catch-up, while the pass on the old connection is failing
+  await a;
+  await ate(() => contaAberta().estado.get("cursor") === "c3");
+  expect((await syncs()).map((p) => p.query.cursor ?? null)).toEqual([null, null]);
+});
+
 test("calls during a run cause exactly one repeat; removed conversations are marked left", async () => {
   await regra({ acao: "segurar", caminho: "/v1/sync", ms: 400 });
   const a = sincronizar();

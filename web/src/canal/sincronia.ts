@@ -74,6 +74,9 @@ async function rodar(c: Corrida): Promise<void> {
     if (emCurso === c) {
       emCurso = null;
       estadoGeral.set({ sincronizando: false });
+      // A run asked for while this one was failing still happens: a reconnect's catch-up would otherwise be lost
+      // with the pass that died on the old connection.
+      if (c.deNovo && vale(c)) void sincronizar();
     }
   }
 }

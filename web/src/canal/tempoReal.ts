@@ -6,6 +6,7 @@ import { limites } from "../estado/limites";
 import { nativo } from "../nativo";
 import { ApiError } from "../servico/erros";
 import { origemDaApi } from "../servico/origem";
+import { renovarConexoes } from "../servico/ponteHttp";
 import { geracaoDaSessao, renovarToken, sessaoAtual, sessaoVigente, tokenValido } from "../servico/sessao";
 
 let canal: Socket | null = null;
@@ -53,6 +54,9 @@ export function conectar(): void {
 
 function ligarConexao(s: Socket): void {
   s.on("connect", () => {
+    // The HTTP connections from before the drop may be as dead as the channel's was: the catch-up after it
+    // must not wait on one.
+    renovarConexoes();
     tokensRecusados = 0;
     definirConexao("conectado");
     for (const f of [...aoConectarLista]) {
@@ -64,6 +68,7 @@ function ligarConexao(s: Socket): void {
     }
   });
   s.on("disconnect", (motivo) => {
+    renovarConexoes();
     definirConexao(s.active ? "conectando" : "desconectado");
     // After the service closes the channel the library does not retry by itself.
     if (motivo === "io server disconnect" && sessaoAtual()) agendarReconexao(1500);
@@ -128,6 +133,18 @@ export function reconectarJa(): void {
     definirConexao("conectando");
     canal.connect();
   }
+}
+
+// The network changed, the computer woke up or the program did not run for a while: the channel may look
+// connected on a connection that is gone. It is ended and connected anew (the connect's own pass catches up).
+export function renovarCanal(): void {
+  const s = canal;
+  if (!s || !sessaoAtual()) return;
+  if (timerDeReconexao) clearTimeout(timerDeReconexao);
+  timerDeReconexao = null;
+  s.disconnect();
+  definirConexao("conectando");
+  s.connect();
 }
 
 export const canalConectado = (): boolean => !!canal?.connected;

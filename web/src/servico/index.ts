@@ -66,7 +66,7 @@ export const servico = {
     ajustes: (id: string, patch: Record<string, unknown>) =>
       r.patch<Conversa>(`/v1/conversations/${seg(id)}/settings`, patch),
     lida: (id: string, lastReadMessageId: number) =>
-      r.post<void>(`/v1/conversations/${seg(id)}/read`, { lastReadMessageId }),
+      r.post<void>(`/v1/conversations/${seg(id)}/read`, { lastReadMessageId }, { repetivel: true }),
     mensagens: (id: string, consulta: { limit: number; beforeId?: number | null; around?: number | null }) =>
       r.get<{ messages: Mensagem[]; hasMore: boolean }>(`/v1/conversations/${seg(id)}/messages`, consulta),
     opcoes: (id: string, opcoes: { messageTtlSeconds?: number | null } | { slowModeSeconds?: number | null }) =>
@@ -76,7 +76,8 @@ export const servico = {
     vistas: (id: string, messageIds: number[]) =>
       r.post<{ views: { messageId: number; count: number }[] }>(`/v1/channels/${seg(id)}/views`, { messageIds }),
     enviar: (carga: CargaDeEnvio) =>
-      r.post<{ message: Mensagem }>(`/v1/conversations/${seg(carga.conversationId)}/messages`, carga),
+      // The client message id makes a second copy the same message at the service.
+      r.post<{ message: Mensagem }>(`/v1/conversations/${seg(carga.conversationId)}/messages`, carga, { repetivel: true }),
   },
   mensagens: {
     editar: (publicId: string, content: string) => r.patch<Mensagem>(`/v1/messages/${seg(publicId)}`, { content }),

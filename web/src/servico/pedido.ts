@@ -7,6 +7,9 @@ export type Consulta = Record<string, string | number | boolean | null | undefin
 
 export const TEMPO_PADRAO_MS = 20_000;
 
+// Methods that may be sent twice without harm.
+const IDEMPOTENTES = new Set(["GET", "HEAD", "PUT", "DELETE", "OPTIONS"]);
+
 export function montarUrl(caminho: string, consulta?: Consulta): string {
   let url = origemDaApi + caminho;
   if (consulta) {
@@ -25,13 +28,15 @@ export interface Resposta {
 }
 
 // Sends one request and reads its whole answer within the time-out. Any HTTP answer comes back; no answer at
-// all becomes "TIMEOUT" when the time ran out and "NETWORK" otherwise.
+// all becomes "TIMEOUT" when the time ran out and "NETWORK" otherwise. `repetivel`: the call may be sent twice
+// without harm although its method says otherwise (the service recognises it again).
 export async function enviarPedido(
   metodo: string,
   url: string,
   corpo: unknown,
   token: string | null,
   tempoMs = TEMPO_PADRAO_MS,
+  repetivel = false,
 ): Promise<Resposta> {
   const cabecalhos: Record<string, string> = { Accept: "application/json" };
   if (corpo !== undefined) cabecalhos["Content-Type"] = "application/json";
@@ -50,6 +55,7 @@ export async function enviarPedido(
       cabecalhos,
       corpo: corpo === undefined ? null : JSON.stringify(corpo),
       sinal: controle.signal,
+      repetivel: repetivel || IDEMPOTENTES.has(metodo),
     });
     const texto = await r.texto();
     return { status: r.status, texto, get ok() { return r.status >= 200 && r.status <= 299; } };

@@ -49,3 +49,22 @@ test("a URL the bridge refuses becomes NETWORK", async () => {
   });
   expect(mensagens.map((m) => m.op)).toEqual(["iniciar"]);
 });
+
+test("the bridge is told which calls may be sent again on a new connection", async () => {
+  await gravarSessao(await controle("POST", "sessoes", { deviceId: "ponte" }));
+  const casos: [string, () => Promise<unknown>, boolean][] = [
+    ["GET", () => servico.eu(), true],
+    ["PUT", () => servico.conversas.rascunho("cnv-ana", "oi"), true],
+    ["DELETE", () => servico.mensagens.apagar("nao-existe", "me").catch(() => {}), true],
+    ["a send, with its client message id", () =>
+      servico.conversas.enviar({ clientMessageId: "cm-ponte-1", conversationId: "cnv-ana", type: "TEXT", content: "oi", replyToMessageId: null } as any), true],
+    ["a read mark", () => servico.conversas.lida("cnv-ana", 1), true],
+    ["any other POST", () => servico.traducao.traduzir("oi", "en"), false],
+    ["PATCH", () => servico.conversas.ajustes("cnv-ana", { isMuted: false }), false],
+  ];
+  for (const [nome, chamar, repetivel] of casos) {
+    mensagens.length = 0;
+    await chamar();
+    expect(mensagens[0], nome).toMatchObject({ op: "iniciar", repetivel });
+  }
+});

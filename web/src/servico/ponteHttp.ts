@@ -35,6 +35,12 @@ function deBase64(texto: string): Uint8Array {
 
 const abortado = () => new DOMException("Pedido cancelado", "AbortError");
 
+// Closes the bridge's connections, which may have died with the channel's (a changed network, a silent path):
+// the next requests, and those in flight that may be repeated, go out on new ones.
+export function renovarConexoes(): void {
+  if (pontePresente()) void mandar({ op: "renovar" }).catch(() => {});
+}
+
 export async function transporteDaPonte(p: PedidoHttp): Promise<RespostaHttp> {
   if (p.sinal.aborted) throw abortado();
   const { id } = await mandar<{ id: number }>({
@@ -43,6 +49,8 @@ export async function transporteDaPonte(p: PedidoHttp): Promise<RespostaHttp> {
     url: p.url,
     cabecalhos: Object.entries(p.cabecalhos),
     corpo: p.corpo === null ? null : paraBase64(codificador.encode(p.corpo)),
+    // Left out when the caller does not say: the bridge then goes by the method.
+    ...(p.repetivel === undefined ? {} : { repetivel: p.repetivel }),
   });
 
   // Until the headers arrive an abort cancels the request; afterwards it cancels the body.

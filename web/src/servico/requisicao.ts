@@ -6,12 +6,13 @@ import { geracaoDaSessao, renovarToken, sessaoVigente, terminarSessao, tokenVali
 export interface Opcoes {
   auth?: boolean; // false for an anonymous call
   timeoutMs?: number;
+  repetivel?: boolean; // sending it twice does no harm (see enviarPedido)
 }
 
 export async function chamarServico<T>(
   metodo: string,
   caminho: string,
-  { consulta, corpo, auth = true, timeoutMs = TEMPO_PADRAO_MS }: Opcoes & { consulta?: Consulta; corpo?: unknown },
+  { consulta, corpo, auth = true, timeoutMs = TEMPO_PADRAO_MS, repetivel = false }: Opcoes & { consulta?: Consulta; corpo?: unknown },
 ): Promise<T> {
   const url = montarUrl(caminho, consulta);
   // An authenticated call belongs to the session it started under; once that session has ended its answer is
@@ -27,7 +28,7 @@ export async function chamarServico<T>(
     token = await daSessao(tokenValido());
     if (!token) throw semSessao();
   }
-  let r = await daSessao(enviarPedido(metodo, url, corpo, token, timeoutMs));
+  let r = await daSessao(enviarPedido(metodo, url, corpo, token, timeoutMs, repetivel));
 
   if (auth && r.status === 401) {
     const e = erroDaResposta(r.status, r.texto);
@@ -37,7 +38,7 @@ export async function chamarServico<T>(
     }
     if (e.code !== "TOKEN_EXPIRED" && e.code !== "UNAUTHENTICATED") throw e;
     const novo = await daSessao(renovarToken());
-    r = await daSessao(enviarPedido(metodo, url, corpo, novo, timeoutMs)); // a second 401 is not refreshed again
+    r = await daSessao(enviarPedido(metodo, url, corpo, novo, timeoutMs, repetivel)); // a second 401 is not refreshed again
   }
 
   if (!r.ok) throw erroDaResposta(r.status, r.texto);

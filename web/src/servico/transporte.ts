@@ -9,6 +9,7 @@ export interface PedidoHttp {
   cabecalhos: Record<string, string>;
   corpo: string | null;
   sinal: AbortSignal; // aborting it cancels the request, or the body while it is being read
+  repetivel?: boolean; // sending it twice does no harm: the bridge may send it again on a new connection
 }
 export interface RespostaHttp {
   status: number;

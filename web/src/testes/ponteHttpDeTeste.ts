@@ -49,6 +49,8 @@ async function tratar(m: any): Promise<unknown> {
       pedidos.delete(m.id);
       leitores.delete(m.id);
       return null;
+    case "renovar": // Node's fetch keeps no connection that this stand-in could close
+      return null;
     default:
       throw new Error("operação desconhecida");
   }
