@@ -81,6 +81,11 @@ export async function abrirPrograma(programa, { servico: argsDoServico = [] } = 
       janela,
       js: (corpo, a = []) => sessao.executar(corpo, a),
       jsAssincrono: (corpo, a = []) => sessao.executarAssincrono(corpo, a),
+      // Real keys typed into the window (xdotool's `type` or `key` with their arguments), as a user's hand.
+      teclar(...a) {
+        const j = janela();
+        if (j) xdotool("windowactivate", "--sync", j, ...a);
+      },
       // A real pointer move over the window, as a user's hand on the mouse.
       mexerPonteiro() {
         const j = janela();
