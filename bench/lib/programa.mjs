@@ -27,7 +27,9 @@ export function programas() {
   const raiz = new URL("../..", import.meta.url).pathname;
   const lista = [];
   if (process.env.QUORLA_ANTES) {
-    lista.push({ nome: "antes", executavel: process.env.QUORLA_ANTES, origem: process.env.QUORLA_ANTES_ORIGEM || "http://localhost:4477" });
+    // QUORLA_ANTES_ORIGEM=argumento: the earlier build takes the origin as an argument too (a free port each run).
+    const origem = process.env.QUORLA_ANTES_ORIGEM || "http://localhost:4477";
+    lista.push({ nome: "antes", executavel: process.env.QUORLA_ANTES, origem: origem === "argumento" ? null : origem });
   }
   lista.push({
     nome: "agora",
