@@ -2,9 +2,11 @@
 // real keys (xdotool) into the composer, first with no traffic, then with messages arriving through the local
 // service's control API (POR_MINUTO a minute, half into the open group, the rest into other conversations).
 // Figures per phase:
-//   - key to character on screen: from the key event's own time stamp (taken when the window received it) to
-//     the first animation frame after the composer holds the character (the frame that draws it); p50 and p95;
-//   - Return to the service: from the Return key's time stamp to the time the service stored the message (its
+//   - key to character on screen: from the moment the key is sent (each character its own xdotool call, the
+//     clock read just before it) to the first animation frame after the composer holds the character (the frame
+//     that draws it), both on this machine's wall clock; p50 and p95. The call's own start-up is included, the
+//     same for every program and phase;
+//   - Return to the service: from the moment Return is sent to the time the service stored the message (its
 //     `createdAt`, same machine clock); median.
 // Each figure with traffic is also given as a ratio to the same program's figure without traffic, same run.
 // Run: node bench/digitacao.mjs (after scripts/construir testes). RODADAS (default 5) phrases per phase.
@@ -20,21 +22,14 @@ const OUTRAS = [
 ];
 const FRASE = "chego em dez minutos "; // 21 characters, the last one is typed before Return
 
-// Installed once in the page: records each key's latency and the Return's epoch time.
+// Installed once in the page: the wall-clock time of the frame after the composer first held n characters.
 const MEDIR = `
   const area = document.querySelector('.compositor-texto');
-  const m = (window.__digitacao = { teclas: [], retorno: null });
-  area.addEventListener('keydown', (e) => {
-    const t0 = e.timeStamp;
-    if (e.key === 'Enter') { m.retorno = performance.timeOrigin + t0; return; }
-    if (e.key.length !== 1) return;
-    const antes = area.value.length;
-    const olhar = () => {
-      if (area.value.length > antes) requestAnimationFrame(() => m.teclas.push(performance.now() - t0));
-      else requestAnimationFrame(olhar);
-    };
-    olhar();
-  }, true);
+  const m = (window.__digitacao = { vistos: [] });
+  area.addEventListener('input', () => {
+    const n = area.value.length;
+    requestAnimationFrame(() => { m.vistos[n] ??= performance.timeOrigin + performance.now(); });
+  });
   return true;`;
 
 // The stored copy of the phrase sent in round `r`, once the store holds the service's answer.
@@ -43,8 +38,8 @@ const ENVIADA = `
   const q = window.webkit.messageHandlers.quorla;
   const ler = (v) => (typeof v === "string" ? JSON.parse(v) : v);
   q.postMessage("mensagens\\n" + JSON.stringify({ conversa: "${ABERTA}", antesDe: null, limite: 80 })).then(ler)
-    .then((ms) => pronto((ms || []).find((x) => x.content === texto && typeof x.id === "number")?.createdAt ?? null),
-          () => pronto(null));`;
+    .then((ms) => pronto({ criada: (ms || []).find((x) => x.content === texto && typeof x.id === "number")?.createdAt ?? null }),
+          () => pronto({ criada: null }));`;
 
 const p95 = (v) => {
   const s = [...v].sort((a, b) => a - b);
@@ -67,14 +62,22 @@ async function frases(c, fase) {
   const retornos = [];
   for (let r = 0; r < RODADAS; r++) {
     const texto = `${FRASE.trim()} ${fase[0]}${r}`;
-    await c.app.js("window.__digitacao.teclas = []; window.__digitacao.retorno = null; document.querySelector('.compositor-texto').focus(); return true;");
-    c.app.teclar("type", "--delay", "90", texto);
-    await ate(() => c.app.js("return window.__digitacao.teclas.length;").then((n) => n >= texto.length), 60000, "as teclas na tela");
+    await c.app.js("window.__digitacao.vistos = []; document.querySelector('.compositor-texto').focus(); return true;");
+    const enviadas = [];
+    for (const ch of texto) {
+      enviadas.push(Date.now());
+      c.app.teclar("type", ch === " " ? " " : ch);
+      await pausa(90);
+    }
+    const vistos = await ate(async () => {
+      const v = await c.app.js("return window.__digitacao.vistos;");
+      return v.length > texto.length ? v : null;
+    }, 60000, "as teclas na tela");
+    enviadas.forEach((t, i) => Number.isFinite(vistos[i + 1]) && teclas.push(vistos[i + 1] - t));
+    const retorno = Date.now();
     c.app.teclar("key", "Return");
-    const criada = await ate(() => c.app.jsAssincrono(ENVIADA, [texto]), 60000, "a mensagem no serviço");
-    const retorno = await c.app.js("return window.__digitacao.retorno;");
-    teclas.push(...(await c.app.js("return window.__digitacao.teclas;")));
-    if (retorno) retornos.push(Date.parse(criada) - retorno);
+    const criada = await ate(() => c.app.jsAssincrono(ENVIADA, [texto]).then((r) => r?.criada), 60000, "a mensagem no serviço");
+    retornos.push(Date.parse(criada) - retorno);
     await pausa(1500);
   }
   c.fases[fase] = { p50: mediana(teclas), p95: p95(teclas), retorno: mediana(retornos) };
