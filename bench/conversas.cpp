@@ -1,8 +1,10 @@
 // conversas over 2000 conversations with their last messages, against one SELECT of the same rows joined
-// to their last messages.
+// to their last messages; and the read of only named conversations (what one change, or one screen of the
+// list, asks for) against that whole list.
 //   bench_conversas [conversas (padrão 2000)] [mensagens por conversa (padrão 20)] [rodadas (padrão 15)]
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "apoio/app_de_teste.h"
@@ -33,7 +35,17 @@ int main(int argc, char** argv) {
     bench::gerar_armazem(**c, conversas, conversas * por_conversa);
   }
 
-  std::vector<double> nosso, corpo, base;
+  // The ids of a screenful (20 rows) and of one changed conversation, taken from the list's own order.
+  std::vector<std::string> ids;
+  {
+    auto c = estado.banco.travar();
+    auto d = (*c)->preparar("SELECT id FROM conversations ORDER BY is_pinned DESC, last_activity_at DESC LIMIT 20");
+    while (*d->passo()) ids.push_back(*d->texto(0));
+  }
+  const std::string uma = Json{{"ids", Json::array({ids.back()})}}.dump();
+  const std::string tela = Json{{"ids", ids}}.dump();
+
+  std::vector<double> nosso, corpo, base, so_uma, so_tela;
   size_t linhas = 0;
   for (int r = 0; r < rodadas; ++r) {
     // Baseline: the rows in list order with their last message's data, read as texts.
@@ -62,15 +74,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     bench::Relogio t2;
-    auto s = comandos::conversas(estado);
+    auto s = comandos::conversas(estado, std::nullopt);
     corpo.push_back(t2.ms());
     if (!s.ok()) return 1;
+    bench::Relogio t3;
+    if (!testes::chamar(ctx, "conversas", uma).ok) return 1;
+    so_uma.push_back(t3.ms());
+    bench::Relogio t4;
+    if (!testes::chamar(ctx, "conversas", tela).ok) return 1;
+    so_tela.push_back(t4.ms());
   }
   const double a = mediana(nosso), b = mediana(base);
   std::printf("conversas com %zu conversas (%lld mensagens no armazém):\n", linhas,
               static_cast<long long>(conversas * por_conversa));
   std::printf("  nosso %.2f ms (só o comando %.2f ms)  base %.2f ms  razão %.2f (alvo <= 2 e <= 20 ms)\n", a,
               mediana(corpo), b, a / b);
+  std::printf("  só as nomeadas: 1 conversa %.3f ms (%.4f da lista inteira), 20 conversas %.3f ms (%.4f)\n",
+              mediana(so_uma), mediana(so_uma) / a, mediana(so_tela), mediana(so_tela) / a);
   std::printf("medianas de %d rodadas; pico de memória residente: %ld MiB\n", rodadas, bench::pico_de_memoria_mib());
   return 0;
 }

@@ -29,10 +29,13 @@ export function programas() {
   const raiz = new URL("../..", import.meta.url).pathname;
   const lista = [];
   if (process.env.QUORLA_ANTES) {
+    // QUORLA_ANTES_ORIGEM: the origin the earlier build has compiled in; "argumento" or empty: it takes the
+    // origin as an argument too (a free port each run).
     const origem = process.env.QUORLA_ANTES_ORIGEM;
     const ambiente = Object.fromEntries((process.env.QUORLA_ANTES_AMBIENTE || "").split(/\s+/).filter(Boolean)
       .map((p) => [p.slice(0, p.indexOf("=")), p.slice(p.indexOf("=") + 1)]));
-    lista.push({ nome: "antes", executavel: process.env.QUORLA_ANTES, origem: origem === undefined ? "http://localhost:4477" : origem || null, ambiente });
+    const propria = origem === undefined ? "http://localhost:4477" : origem === "argumento" ? null : origem || null;
+    lista.push({ nome: "antes", executavel: process.env.QUORLA_ANTES, origem: propria, ambiente });
   }
   lista.push({
     nome: "agora",
@@ -87,6 +90,11 @@ export async function abrirPrograma(programa, { servico: argsDoServico = [] } = 
       janela,
       js: (corpo, a = []) => sessao.executar(corpo, a),
       jsAssincrono: (corpo, a = []) => sessao.executarAssincrono(corpo, a),
+      // Real keys typed into the window (xdotool's `type` or `key` with their arguments), as a user's hand.
+      teclar(...a) {
+        const j = janela();
+        if (j) xdotool("windowactivate", "--sync", j, ...a);
+      },
       // A real pointer move over the window, as a user's hand on the mouse.
       mexerPonteiro() {
         const j = janela();

@@ -23,7 +23,8 @@ Saida banco_apagar(Aplicativo& app, Estado& estado, const Texto& usuario);
 Saida estado_ler(Estado& estado, const Texto& chave);
 Saida estado_gravar(Estado& estado, const Texto& chave, const TextoOpcional& valor);
 Saida usuarios(Estado& estado);
-Saida conversas(Estado& estado);
+// Without `ids`, every stored conversation; with them, only those of them that are stored, in list order.
+Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids);
 Saida conversa(Estado& estado, const Texto& id);
 Saida gravar_conversas(Estado& estado, const std::vector<Json>& lista);
 Saida ajustar_conversa(Estado& estado, const Texto& id, const Json& patch);

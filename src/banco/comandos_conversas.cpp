@@ -9,16 +9,21 @@ namespace quorla::comandos {
 
 using banco::Conexao;
 
-Saida conversas(Estado& estado) {
-  return banco::com_banco(estado, [](Conexao& c) -> Saida {
-    // The rows in list order, each with the row of its last message (the look-up by key, as a join).
-    static const std::string sql =
+Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids) {
+  return banco::com_banco(estado, [&](Conexao& c) -> Saida {
+    // The rows in list order, each with the row of its last message (the look-up by key, as a join). Given
+    // ids, only those rows: a change re-reads what it touched, not a list of thousands.
+    static const std::string colunas =
         "SELECT c.id, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, "
         "c.delivered_up_to_id, c.read_up_to_id, c.last_activity_at, c.last_message_key, c.left_at, c.data, "
         "m.data, m.local_status, m.hidden, m.is_favorite FROM conversations c "
-        "LEFT JOIN messages m ON m.key = c.last_message_key ORDER BY c.is_pinned DESC, c.last_activity_at DESC";
-    auto d = c.preparar(sql);
+        "LEFT JOIN messages m ON m.key = c.last_message_key ";
+    static const std::string ordem = "ORDER BY c.is_pinned DESC, c.last_activity_at DESC";
+    static const std::string todas = colunas + ordem;
+    static const std::string nomeadas = colunas + "WHERE c.id IN (SELECT value FROM json_each(?)) " + ordem;
+    auto d = c.preparar(ids ? nomeadas : todas);
     if (!d) return d.falha();
+    if (ids) d->ligar(1, Json(*ids).dump(-1, ' ', false, Json::error_handler_t::replace));
     std::string lista = "[";
     for (bool primeira = true;; primeira = false) {
       auto passo = d->passo();

@@ -179,6 +179,40 @@ TEST_F(Conversas, ListaEmOrdemComUltimaLocal) {
   EXPECT_TRUE(conversa("nenhuma").is_null());
 }
 
+TEST_F(Conversas, ListaSoDasNomeadas) {
+  gravar(j(R"([{"id":"velha","updatedAt":"2020"},{"id":"nova","updatedAt":"2024"},
+               {"id":"fixada","updatedAt":"2000","isPinned":true},
+               {"id":"m","lastMessage":{"id":1,"publicId":"P1","conversationId":"m","createdAt":"2025","content":"oi"}}])"));
+  auto todas = ok("conversas");
+  auto entrada = [&](const std::string& id) {
+    for (auto& c : todas)
+      if (c["id"] == id) return c;
+    return Json();
+  };
+  struct {
+    Json ids;
+    std::vector<std::string> esperadas;  // in list order, whatever order they were asked in
+  } casos[] = {
+      {j(R"(["velha","m"])"), {"m", "velha"}},
+      {j(R"(["velha","fixada","nenhuma"])"), {"fixada", "velha"}},  // unknown ids are passed over
+      {j(R"(["m","m"])"), {"m"}},
+      {Json::array(), {}},
+  };
+  for (auto& caso : casos) {
+    auto lista = ok("conversas", {{"ids", caso.ids}});
+    std::vector<std::string> ids;
+    for (auto& c : lista) {
+      ids.push_back(c["id"]);
+      EXPECT_EQ(c, entrada(c["id"])) << "the entry is the whole list's own";
+    }
+    EXPECT_EQ(ids, caso.esperadas) << caso.ids.dump();
+  }
+  // Null is the whole list; anything but a list of texts is refused.
+  EXPECT_EQ(ok("conversas", {{"ids", nullptr}}), todas);
+  EXPECT_FALSE(chamar("conversas", {{"ids", "m"}}).ok);
+  EXPECT_FALSE(chamar("conversas", {{"ids", j("[1]")}}).ok);
+}
+
 TEST_F(Conversas, DadosIlegiveisLidosComoObjetoVazio) {
   gravar(j(R"([{"id":"a","type":"GROUP","title":"T","isMuted":true}])"));
   sql("UPDATE conversations SET data = 'quebrado' WHERE id = 'a';");

@@ -66,7 +66,7 @@ export function registrarEventos(canal: Socket, encerrarSessao: Encerrar): void 
   em("conversation:removed", (d) => conversaRemovida(d.conversationId));
   em("conversation:cleared", async (d) => {
     await nativo.banco.limparAte(d.conversationId, d.upToId);
-    marcarMudanca({ mensagens: [d.conversationId] });
+    marcarMudanca({ mensagens: [d.conversationId], linhas: [d.conversationId] });
   });
   em("group:member_added", () => sincronizarDepois(500));
   em("group:member_removed", () => sincronizarDepois(500));
@@ -80,7 +80,7 @@ export function registrarEventos(canal: Socket, encerrarSessao: Encerrar): void 
   });
   em("draft:updated", async (d) => {
     await nativo.banco.ajustarConversa(d.conversationId, { draft: d.draft ?? null });
-    marcarMudanca({});
+    marcarMudanca({ linhas: [d.conversationId] });
   });
   em("folders:changed", () => estadoGeral.set((e) => ({ versaoPastas: e.versaoPastas + 1 })));
   em("topics:changed", () => {});

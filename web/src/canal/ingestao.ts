@@ -30,7 +30,7 @@ export async function ingestao(mensagens: Mensagem[], fonte: Fonte): Promise<voi
   const { aberta, focada } = estadoGeral.get();
   const r = await nativo.banco.ingerir(mensagens as Json[], meuId(), focada ? aberta : null, fonte);
   if (!sessaoVigente(geracao)) return; // signed out meanwhile: nothing of it may act on the next session
-  marcarMudanca({ conversas: true, mensagens: r.conversas });
+  marcarMudanca({ conversas: true, mensagens: r.conversas, linhas: r.conversas });
   for (const [conversa, id] of r.entregar) agendarEntregue(conversa, id);
   for (const id of r.faltando) void buscarConversaFaltando(id);
   if (r.novas.length) void notificarNovas(r.novas).catch(() => {});
@@ -44,17 +44,22 @@ export async function ingestao(mensagens: Mensagem[], fonte: Fonte): Promise<voi
   void atualizarSelo();
 }
 
+// The ids the store takes from a list of service conversations (elements without a text id are skipped).
+function idsDe(lista: readonly Conversa[]): string[] {
+  return lista.flatMap((c) => (c && typeof c.id === "string" ? [c.id] : []));
+}
+
 export async function guardarConversas(lista: Conversa[]): Promise<void> {
   if (!lista.length) return;
   await nativo.banco.gravarConversas(lista as Json[]);
-  marcarMudanca({});
+  marcarMudanca({ linhas: idsDe(lista) });
   void atualizarSelo();
 }
 
 export async function marcarSaidas(ids: string[]): Promise<void> {
   if (!ids.length) return;
   await nativo.banco.marcarSaida(ids);
-  marcarMudanca({});
+  marcarMudanca({ linhas: ids });
 }
 
 // The service removed us from a conversation, or it went away: read it again; gone or forbidden means left.
@@ -81,7 +86,7 @@ export async function buscarConversaFaltando(id: string): Promise<void> {
   try {
     const c = await servico.conversas.obter(id);
     await nativo.banco.gravarConversas([c as Json]);
-    marcarMudanca({ mensagens: [id] });
+    marcarMudanca({ mensagens: [id], linhas: [id] });
   } catch {
     // the next sync brings it
   } finally {
@@ -91,16 +96,16 @@ export async function buscarConversaFaltando(id: string): Promise<void> {
 
 export async function mensagemApagada(conversa: string, id: number, escopo = "everyone"): Promise<void> {
   await nativo.banco.apagada(conversa, id, escopo);
-  marcarMudanca({ mensagens: [conversa] });
+  marcarMudanca({ mensagens: [conversa], linhas: [conversa] });
 }
 
 export async function ajustarConversaLocal(conversa: string, patch: Record<string, Json>): Promise<void> {
   await nativo.banco.ajustarConversa(conversa, patch);
-  marcarMudanca({ mensagens: [conversa] });
+  marcarMudanca({ mensagens: [conversa], linhas: [conversa] });
 }
 
 export async function registrarMinhaLeitura(conversa: string, id: number): Promise<void> {
   await nativo.banco.minhaLeitura(conversa, id, meuId());
-  marcarMudanca({});
+  marcarMudanca({ linhas: [conversa] });
   void atualizarSelo();
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import {
-  atualizarPresencas, estadoGeral, limparDigitando, marcarDigitando, marcarMudanca, meuId, varrerDigitando,
+  atualizarPresencas, devolverLinhasMudadas, estadoGeral, limparDigitando, marcarDigitando, marcarMudanca, meuId,
+  tomarLinhasMudadas, varrerDigitando,
 } from "./geral";
 
 function contarAvisos() {
@@ -27,6 +28,34 @@ describe("marcarMudanca", () => {
       expect(depois.versaoMensagens[id] - (antes.versaoMensagens[id] ?? 0)).toBe(n);
     }
     expect(avisos.n).toBe(1); // one store update for both counters
+  });
+});
+
+describe("list changes gathered for the next read", () => {
+  const nomes = (s: ReadonlySet<string> | null) => (s === null ? null : [...s].sort());
+  test.each([
+    ["named changes add up", [{ linhas: ["a"] }, { conversas: true, linhas: ["b", "a"] }], ["a", "b"]],
+    ["a change naming none means the whole list", [{ linhas: ["a"] }, {}], null],
+    ["and stays so whatever comes after", [{}, { linhas: ["a"] }], null],
+    ["message-only changes leave the list alone", [{ conversas: false, mensagens: ["a"], linhas: ["x"] }], []],
+    ["an empty list of names names nothing", [{ linhas: [] }], []],
+  ] as const)("%s", (_, mudancas, esperado) => {
+    tomarLinhasMudadas();
+    for (const m of mudancas) marcarMudanca(m);
+    expect(nomes(tomarLinhasMudadas())).toEqual(esperado);
+    expect(nomes(tomarLinhasMudadas())).toEqual([]); // taking starts anew
+  });
+
+  test("changes given back join those gathered since", () => {
+    tomarLinhasMudadas();
+    marcarMudanca({ linhas: ["a"] });
+    const tomadas = tomarLinhasMudadas();
+    marcarMudanca({ linhas: ["b"] });
+    devolverLinhasMudadas(tomadas);
+    expect(nomes(tomarLinhasMudadas())).toEqual(["a", "b"]);
+    marcarMudanca({ linhas: ["c"] });
+    devolverLinhasMudadas(null);
+    expect(tomarLinhasMudadas()).toBeNull();
   });
 });
 

@@ -80,8 +80,38 @@ export function meuId(): string {
   return loja.getState().eu?.id ?? "";
 }
 
-// Makes the views that watch the list or some conversations' messages read the store again.
-export function marcarMudanca({ conversas, mensagens }: { conversas?: boolean; mensagens?: string[] }): void {
+// The list entries changed since the list last took them: the ids named, or every entry (null) when a change
+// did not say which conversations it touched.
+let linhasMudadas: Set<string> | null = new Set();
+
+// Takes the list changes gathered so far (null: read the whole list) and starts gathering anew.
+export function tomarLinhasMudadas(): ReadonlySet<string> | null {
+  const r = linhasMudadas;
+  linhasMudadas = new Set();
+  return r;
+}
+
+// Gives back changes that were taken and could not be read, so the next read includes them.
+export function devolverLinhasMudadas(ids: ReadonlySet<string> | null): void {
+  if (ids === null || linhasMudadas === null) linhasMudadas = null;
+  else for (const id of ids) linhasMudadas.add(id);
+}
+
+// Makes the views that watch the list or some conversations' messages read the store again. `linhas` names
+// the conversations whose list entries changed; without it a list change may have touched any of them.
+export function marcarMudanca({
+  conversas,
+  mensagens,
+  linhas,
+}: {
+  conversas?: boolean;
+  mensagens?: readonly string[];
+  linhas?: readonly string[];
+}): void {
+  if (conversas !== false) {
+    if (!linhas) linhasMudadas = null;
+    else if (linhasMudadas) for (const id of linhas) linhasMudadas.add(id);
+  }
   loja.setState((e) => {
     const parcial: Partial<EstadoGeral> = {};
     if (conversas !== false) parcial.versaoConversas = e.versaoConversas + 1;

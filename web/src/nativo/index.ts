@@ -95,7 +95,8 @@ export const nativo = {
   banco: {
     abrir: (usuario: string) => invocar<null>("banco_abrir", { usuario }),
     apagar: (usuario: string) => invocar<null>("banco_apagar", { usuario }),
-    conversas: () => invocar<Conversa[]>("conversas"),
+    // Without ids the whole list; with them only those stored, in list order.
+    conversas: (ids?: readonly string[]) => invocar<Conversa[]>("conversas", ids ? { ids } : {}),
     conversa: (id: string) => invocar<Conversa | null>("conversa", { id }),
     mensagens: (conversa: string, antesDe?: number | null, limite?: number | null) =>
       invocar<Mensagem[]>("mensagens", { conversa, antesDe: antesDe ?? null, limite: limite ?? null }),

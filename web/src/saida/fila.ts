@@ -30,7 +30,7 @@ function agendarNovaTentativa(ms: number): void {
 }
 
 const mudouMensagens = (conversa: string) => marcarMudanca({ conversas: false, mensagens: [conversa] });
-const mudouTudo = (conversa: string) => marcarMudanca({ conversas: true, mensagens: [conversa] });
+const mudouTudo = (conversa: string) => marcarMudanca({ conversas: true, mensagens: [conversa], linhas: [conversa] });
 
 export async function criarMensagemLocal(
   conversa: string,

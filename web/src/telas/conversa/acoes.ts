@@ -73,7 +73,7 @@ export async function apagarMensagem(
     const escopo = paraTodos ? "everyone" : "me";
     await servico.mensagens.apagar(m.publicId, escopo);
     await nativo.banco.apagada(conversa, m.id, escopo);
-    marcarMudanca({ mensagens: [conversa] });
+    marcarMudanca({ mensagens: [conversa], linhas: [conversa] });
     return true;
   } catch (e) {
     avisar("erro", textoDoErro(e));

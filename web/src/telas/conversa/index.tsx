@@ -1,7 +1,7 @@
 // `conversa`: the conversation view in the main window's middle column: header, message list paged from the local
 // store (and from the service when the store runs out), read marking, the bubble actions, the composer or the
 // notice that replaces it, file drops and the media viewer. The main window mounts it afresh for each conversation.
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { Girando, Icone } from "../../componentes";
 import { estadoGeral, useGeral } from "../../estado/geral";
 import { avisar } from "../../estado/avisos";
@@ -124,7 +124,9 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     nativo.banco
       .mensagens(id, null, limite)
       .then((r) => {
-        if (vivo.current && n === pedido.current) setMensagens((atuais) => juntarMaisNovas(atuais, r, limite));
+        // Drawn as a transition: a message arriving while the user types yields to the keys.
+        if (vivo.current && n === pedido.current)
+          startTransition(() => setMensagens((atuais) => juntarMaisNovas(atuais, r, limite)));
       })
       .catch(() => {});
   }, [id, versao, ultima]);
@@ -146,7 +148,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     // Every answer is kept (a later lookup asks for other messages); a view that closed takes none.
     locaisDaPagina(id, alvo)
       .then((r) => {
-        if (vivo.current && Object.keys(r).length) setLocais((l) => ({ ...l, ...r }));
+        if (vivo.current && Object.keys(r).length) startTransition(() => setLocais((l) => ({ ...l, ...r })));
       })
       .catch(() => {});
   }, [id, versao, mensagens]);

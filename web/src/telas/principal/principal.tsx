@@ -1,9 +1,9 @@
 // `principal`: the signed-in layout. It owns the loaded conversations, the archived view, the info-panel switch,
 // the two dialogs and the keyboard shortcuts; the rail, the list, the conversation and the panel sit in its grid.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Aurora } from "../../componentes/aurora";
 import { avisar } from "../../estado/avisos";
-import { estadoGeral, useGeral } from "../../estado/geral";
+import { devolverLinhasMudadas, estadoGeral, tomarLinhasMudadas, useGeral } from "../../estado/geral";
 import { useGeralQuandoVisivel } from "../../estado/visivel";
 import { nativo, type Conversa as RegistroDaConversa } from "../../nativo";
 import { textoDoErro } from "../../servico";
@@ -15,25 +15,49 @@ import { BoasVindas } from "./boasVindas";
 import { cargasIniciais } from "./cargasIniciais";
 import { leituraEspacada, type LeituraEspacada } from "./leituraEspacada";
 import { Lista } from "./lista";
+import { mesclarConversas } from "./listaMesclada";
 import { contarNaoLidas, vizinha } from "./lista.logica";
 import { NovaConversa } from "./novaConversa";
 import { acaoDoTeclado, ehCampoDeTexto } from "./teclado";
 import { Trilho } from "./trilho";
 import "./principal.css";
 
-// The stored conversations, read again after every change of `versaoConversas` (spaced out in a burst of
-// changes; while the page is hidden, once it shows again); a failed read keeps the list shown.
+// The stored conversations: the whole list once, then after every change of `versaoConversas` only the
+// conversations the changes named (the whole list again when a change named none); spaced out in a burst of
+// changes, and while the page is hidden once it shows again. A failed read keeps the list shown and its
+// changes for the next read. The new list is drawn as a transition: typing and clicks go first.
 const ESPACO_MS = 1000;
+
+type Leitura = { todas: RegistroDaConversa[] } | { pedidas: ReadonlySet<string>; lidas: RegistroDaConversa[] } | null;
 
 function useConversas(): RegistroDaConversa[] {
   const versao = useGeralQuandoVisivel((e) => e.versaoConversas);
   const [conversas, setConversas] = useState<RegistroDaConversa[]>([]);
   const leitura = useRef<LeituraEspacada | null>(null);
   useEffect(() => {
-    const l = leituraEspacada(
-      () => nativo.banco.conversas(),
-      (lista) => {
-        if (Array.isArray(lista)) setConversas(lista);
+    let inteira = false;
+    const l = leituraEspacada<Leitura>(
+      async () => {
+        const mudadas = tomarLinhasMudadas();
+        try {
+          if (!inteira || mudadas === null) {
+            const todas = await nativo.banco.conversas();
+            inteira = Array.isArray(todas);
+            return inteira ? { todas } : null;
+          }
+          if (!mudadas.size) return null;
+          return { pedidas: mudadas, lidas: await nativo.banco.conversas([...mudadas]) };
+        } catch (e) {
+          devolverLinhasMudadas(inteira ? mudadas : null);
+          throw e;
+        }
+      },
+      (r) => {
+        if (!r) return;
+        startTransition(() => {
+          if ("todas" in r) setConversas(r.todas);
+          else if (Array.isArray(r.lidas)) setConversas((atual) => mesclarConversas(atual, r.pedidas, r.lidas));
+        });
       },
       ESPACO_MS,
     );
@@ -43,6 +67,10 @@ function useConversas(): RegistroDaConversa[] {
   useEffect(() => leitura.current?.mudou(), [versao]);
   return conversas;
 }
+
+// The open conversation is drawn again only when its own entry (or the panel switch) changed, not for every
+// change of the list around it.
+const ConversaAberta = memo(Conversa);
 
 export function Principal() {
   const conversas = useConversas();
@@ -164,7 +192,7 @@ export function Principal() {
       />
       <main className="coluna-conversa">
         {atual ? (
-          <Conversa key={atual.id} conversa={atual} painelAberto={painelVisivel} alternarPainel={alternarPainel} />
+          <ConversaAberta key={atual.id} conversa={atual} painelAberto={painelVisivel} alternarPainel={alternarPainel} />
         ) : aberta ? null : (
           <BoasVindas aoNovaConversa={abrirNova} />
         )}
