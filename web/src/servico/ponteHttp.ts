@@ -1,7 +1,7 @@
 // The page's side of the shell's HTTP fetch bridge: script messages to the handler "quorla_http", one JSON text
 // per message, each answered with a JSON value or rejected with a text. The protocol is written out in
 // PONTE_HTTP.md beside this file.
-import type { PedidoHttp, RespostaHttp } from "./transporte";
+import type { PedidoHttp, RespostaHttp } from "./trocaHttp";
 
 type Manipulador = { postMessage(mensagem: string): Promise<unknown> };
 

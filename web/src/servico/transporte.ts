@@ -2,21 +2,9 @@
 // bridge (ponteHttp.ts); where the bridge does not exist (tests in Node, the development server in a browser) it is
 // the runtime's own fetch.
 import { pontePresente, transporteDaPonte } from "./ponteHttp";
+import type { Transporte } from "./trocaHttp";
 
-export interface PedidoHttp {
-  metodo: string;
-  url: string;
-  cabecalhos: Record<string, string>;
-  corpo: string | null;
-  sinal: AbortSignal; // aborting it cancels the request, or the body while it is being read
-  repetivel?: boolean; // sending it twice does no harm: the bridge may send it again on a new connection
-}
-export interface RespostaHttp {
-  status: number;
-  texto(): Promise<string>;
-  bytes(): Promise<Uint8Array>;
-}
-export type Transporte = (pedido: PedidoHttp) => Promise<RespostaHttp>;
+export type { PedidoHttp, RespostaHttp, Transporte } from "./trocaHttp";
 
 const transporteDoFetch: Transporte = async (p) => {
   const r = await fetch(p.url, {
