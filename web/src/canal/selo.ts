@@ -1,29 +1,15 @@
 // `atualizarSelo`: keeps the dock badge equal to the store's unread total, calling `selo` only when it changes.
+import { vooUnico } from "../apoio/vooUnico";
 import { nativo } from "../nativo";
 
 let ultimoTotal: number | null = null; // the last total passed to `selo`; none at page load
-let emCurso: Promise<void> | null = null;
-let deNovo = false;
 
 // Calls during an update make it read the total once more when it ends (a sync page asks on every page), so
 // the badge still ends equal to the store's total.
+const voo = vooUnico((emPassadas) => emPassadas(uma));
+
 export function atualizarSelo(): Promise<void> {
-  if (emCurso) {
-    deNovo = true;
-    return emCurso;
-  }
-  const vez = (async () => {
-    try {
-      do {
-        deNovo = false;
-        await uma();
-      } while (deNovo);
-    } finally {
-      emCurso = null;
-    }
-  })();
-  emCurso = vez;
-  return vez;
+  return voo.pedir();
 }
 
 async function uma(): Promise<void> {

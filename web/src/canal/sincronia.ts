@@ -3,6 +3,7 @@
 // started under: once that session has ended its pages are dropped, its cursor is never written, and the next
 // session's first call starts a run of its own. A run that fails is tried again on a back-off, so that what a
 // failed catch-up missed does not wait for the next message or window focus.
+import { vooUnico, type EmPassadas, type VooUnico } from "../apoio/vooUnico";
 import { estadoGeral } from "../estado/geral";
 import { nativo } from "../nativo";
 import { servico, type PaginaDeSync } from "../servico";
@@ -17,8 +18,7 @@ export const ESPERAS_APOS_FALHA_MS = [1000, 2000, 5000, 10_000, 30_000] as const
 
 interface Corrida {
   geracao: number;
-  promessa: Promise<void>;
-  deNovo: boolean;
+  voo: VooUnico;
   trouxe: boolean;
 }
 
@@ -32,28 +32,23 @@ let falhasSeguidas = 0;
 export function sincronizar(): Promise<void> {
   parado = false;
   const geracao = geracaoDaSessao();
-  if (emCurso?.geracao === geracao) {
-    emCurso.deNovo = true;
-    return emCurso.promessa;
-  }
-  const corrida: Corrida = { geracao, promessa: Promise.resolve(), deNovo: false, trouxe: false };
+  if (emCurso?.geracao === geracao) return emCurso.voo.pedir();
+  const corrida: Corrida = { geracao, voo: vooUnico((emPassadas) => rodar(corrida, emPassadas)), trouxe: false };
   emCurso = corrida;
-  corrida.promessa = rodar(corrida);
-  return corrida.promessa;
+  return corrida.voo.pedir();
 }
 
 const vale = (c: Corrida) => !parado && sessaoVigente(c.geracao);
 
-async function rodar(c: Corrida): Promise<void> {
+async function rodar(c: Corrida, emPassadas: EmPassadas): Promise<void> {
   await Promise.resolve(); // `emCurso` holds this run before its first step
   estadoGeral.set({ sincronizando: true });
   const soltarEntregues = segurarEntregues();
   try {
-    do {
-      c.deNovo = false;
+    await emPassadas(async () => {
       c.trouxe = false;
       await passarPaginas(c);
-    } while (c.deNovo && vale(c));
+    }, () => vale(c));
     if (vale(c)) {
       falhasSeguidas = 0;
       if (novaTentativa) clearTimeout(novaTentativa);
@@ -76,7 +71,7 @@ async function rodar(c: Corrida): Promise<void> {
       estadoGeral.set({ sincronizando: false });
       // A run asked for while this one was failing still happens: a reconnect's catch-up would otherwise be lost
       // with the pass that died on the old connection.
-      if (c.deNovo && vale(c)) void sincronizar();
+      if (c.voo.pedidoPendente() && vale(c)) void sincronizar();
     }
   }
 }
@@ -162,7 +157,7 @@ export function sincronizarDepois(ms = 8000): void {
 
 export function pararSincronia(): void {
   parado = true;
-  if (emCurso) emCurso.deNovo = false;
+  emCurso?.voo.bastaEsta();
   if (seguimento) clearTimeout(seguimento);
   if (atrasado) clearTimeout(atrasado);
   if (novaTentativa) clearTimeout(novaTentativa);

@@ -2,41 +2,40 @@
 // starting at least `espacoMs` apart: each read of the conversation list reads and draws the whole list, and a
 // long sync changes it on every page. A change after a quiet spell is read at once; the last change is always
 // read; `parar` drops what comes after.
+import { vooUnico } from "../../apoio/vooUnico";
+
 export interface LeituraEspacada {
   mudou(): void;
   parar(): void;
 }
 
 export function leituraEspacada<T>(ler: () => Promise<T>, aplicar: (v: T) => void, espacoMs: number): LeituraEspacada {
-  let pedidas = 0;
-  let lidas = 0;
-  let lendo = false;
   let vivo = true;
   let inicio = -Infinity;
 
-  async function laco(): Promise<void> {
-    lendo = true;
-    while (vivo && lidas !== pedidas) {
-      const falta = inicio + espacoMs - performance.now();
-      if (falta > 0) await new Promise((ok) => setTimeout(ok, falta));
-      if (!vivo) break;
-      inicio = performance.now();
-      const alvo = pedidas;
-      try {
-        const v = await ler();
-        if (vivo) aplicar(v);
-      } catch {
-        // what is shown stays
-      }
-      lidas = alvo;
-    }
-    lendo = false;
-  }
+  const voo = vooUnico((emPassadas) =>
+    emPassadas(
+      async (aPartirDaqui) => {
+        if (!vivo) return;
+        const falta = inicio + espacoMs - performance.now();
+        if (falta > 0) await new Promise((ok) => setTimeout(ok, falta));
+        if (!vivo) return;
+        aPartirDaqui(); // changes until now are all read by this read
+        inicio = performance.now();
+        try {
+          const v = await ler();
+          if (vivo) aplicar(v);
+        } catch {
+          // what is shown stays
+        }
+      },
+      () => vivo,
+    ),
+  );
 
   return {
     mudou() {
-      pedidas += 1;
-      if (!lendo) void laco();
+      void voo.pedir();
     },
     parar() {
       vivo = false;
