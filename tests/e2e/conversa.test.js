@@ -1,22 +1,12 @@
 // The conversation view in the real application against the local service: a group opens with its stored
 // messages grouped under a day separator, the header and the info panel describe it, a reply and a reaction go to
 // the service and come back as bubbles, a reply's strip jumps to the replied message, and new messages arrive.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
-import { iniciarServicoLocal } from "./lib/servico_local.js";
+import { servicoEApp } from "./lib/servico_e_app.js";
 import { ate } from "./lib/esperar.js";
 
-let servico, app;
-before(async () => {
-  servico = await iniciarServicoLocal();
-  app = await abrirApp({ servico });
-});
-after(async () => {
-  await app?.fechar();
-  await servico?.parar();
-});
+const { servico, app, entrar } = servicoEApp();
 
 const js = (corpo, args = []) => app.executar(corpo, args);
 
@@ -46,9 +36,7 @@ const acaoNaBolha = (inicio, titulo) =>
 const digitar = (seletor, texto) => app.digitar(seletor, texto);
 
 test("a group conversation shows its stored messages, replies, reacts, jumps to a reply and receives", async () => {
-  await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
-  await aprovarPareamentoDoApp(servico, app);
-  await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
+  await entrar();
   await ate(
     () => js("return [...document.querySelectorAll('.linha-titulo')].some((e) => e.textContent === 'Família');"),
     20_000,

@@ -1,33 +1,21 @@
 // A conversation longer than one store answer (which holds at most 500 messages) in the real window: it opens at
 // its newest message, scrolling up reads it page by page down to its very first message, and the document only
 // ever holds the rows near the viewport.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
-import { iniciarServicoLocal } from "./lib/servico_local.js";
+import { servicoEApp } from "./lib/servico_e_app.js";
 import { semear, textoDaLonga } from "./lib/armazem_da_pagina.js";
 import { ate } from "./lib/esperar.js";
 
 const TOTAL = 700;
 
-let servico, app;
-before(async () => {
-  servico = await iniciarServicoLocal();
-  app = await abrirApp({ servico });
-});
-after(async () => {
-  await app?.fechar();
-  await servico?.parar();
-});
+const { servico, app, entrar } = servicoEApp();
 
 const js = (corpo, args = []) => app.executar(corpo, args);
 const textos = () => js("return [...document.querySelectorAll('.mensagens .linha .bolha-texto')].map((e) => e.textContent);");
 
 test("scrolling up a 700-message conversation reaches its first message with only nearby rows drawn", async () => {
-  await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
-  await aprovarPareamentoDoApp(servico, app);
-  await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
+  await entrar();
   await semear(app, { mensagens: TOTAL });
   await app.abrirDocumento(); // the page starts again and reads the store
   await ate(

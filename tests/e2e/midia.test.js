@@ -1,21 +1,11 @@
 // View-once and channel views in the real application against the local service: a received view-once photo
 // opens once full-window and then reads "Aberta"; the rows of a channel seen in the window are counted once.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
-import { iniciarServicoLocal } from "./lib/servico_local.js";
+import { servicoEApp } from "./lib/servico_e_app.js";
 import { ate } from "./lib/esperar.js";
 
-let servico, app;
-before(async () => {
-  servico = await iniciarServicoLocal();
-  app = await abrirApp({ servico });
-});
-after(async () => {
-  await app?.fechar();
-  await servico?.parar();
-});
+const { servico, app, entrar } = servicoEApp();
 
 const js = (corpo, args = []) => app.executar(corpo, args);
 const clicar = (seletor, texto = null) =>
@@ -27,9 +17,7 @@ const clicar = (seletor, texto = null) =>
 const rotuloDaUmaVez = () => js("return document.querySelector('.uma-vez')?.textContent ?? null;");
 
 test("a view-once photo opens once, and channel rows are counted once", async () => {
-  await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
-  await aprovarPareamentoDoApp(servico, app);
-  await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
+  await entrar();
 
   // Ana sends a view-once photo; its bubble offers it once.
   await ate(() => clicar(".linha-da-lista", "Ana Souza"), 20_000, "a conversa da Ana");

@@ -1,24 +1,15 @@
 // Pairing in the real application against the local service: the login screen's QR code is approved by the
 // phone (the control API), the page enters, the conversations and a new message reach the native store, the
 // phone's history package is imported with the key from the QR code, and a revocation erases the account.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { abrirApp } from "./lib/app.js";
 import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
-import { iniciarServicoLocal } from "./lib/servico_local.js";
+import { servicoEApp } from "./lib/servico_e_app.js";
 import { ate } from "./lib/esperar.js";
 
-let servico, app;
-before(async () => {
-  servico = await iniciarServicoLocal();
-  app = await abrirApp({ servico });
-});
-after(async () => {
-  await app?.fechar();
-  await servico?.parar();
-});
+const { servico, app } = servicoEApp();
 
 const naTela = (seletor) => app.executar(`return !!document.querySelector(${JSON.stringify(seletor)});`);
 const comando = async (nome, args) => {

@@ -1,22 +1,12 @@
 // The main window in the real application against the local service: after pairing, the conversation list
 // shows the stored conversations with their previews and folder tab; a new message moves its preview and the
 // rail badge; the search narrows the rows; the shortcuts open a conversation and "Nova conversa".
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { abrirApp } from "./lib/app.js";
-import { aprovarPareamentoDoApp } from "./lib/servico_da_pagina.js";
-import { iniciarServicoLocal } from "./lib/servico_local.js";
+import { servicoEApp } from "./lib/servico_e_app.js";
 import { ate } from "./lib/esperar.js";
 
-let servico, app;
-before(async () => {
-  servico = await iniciarServicoLocal();
-  app = await abrirApp({ servico });
-});
-after(async () => {
-  await app?.fechar();
-  await servico?.parar();
-});
+const { servico, app, entrar } = servicoEApp();
 
 const js = (corpo, args = []) => app.executar(corpo, args);
 const titulos = () => js("return [...document.querySelectorAll('.lista-rolagem .linha-da-lista:not(.linha-arquivadas) .linha-titulo')].map((e) => e.textContent);");
@@ -34,9 +24,7 @@ const tecla = (key, mods = {}) =>
 const digitar = (seletor, texto) => app.digitar(seletor, texto);
 
 test("the signed-in window lists the stored conversations and follows new messages, search and shortcuts", async () => {
-  await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "o QR Code na tela");
-  await aprovarPareamentoDoApp(servico, app);
-  await ate(() => js("return !!document.querySelector('.principal');"), 40_000, "a janela principal");
+  await entrar();
 
   // The list shows the five conversations of the store, the welcome pane greets the user by first name.
   const nomes = await ate(async () => {
