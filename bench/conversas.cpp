@@ -11,7 +11,7 @@
 #include "apoio/despacho.h"
 #include "armazem_sintetico.h"
 #include "banco/comandos.h"
-#include "lib/despachante.h"
+#include "programa/despachante.h"
 
 using namespace quorla;
 

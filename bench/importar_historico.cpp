@@ -32,7 +32,7 @@
 #include "apoio/servidor_http.h"
 #include "banco/conexao.h"
 #include "banco/historico.h"
-#include "lib/despachante.h"
+#include "programa/despachante.h"
 
 using namespace quorla;
 using Relogio = std::chrono::steady_clock;

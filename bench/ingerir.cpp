@@ -11,7 +11,7 @@
 #include "insercao_direta.h"
 #include "banco/comandos.h"
 #include "banco/json_leitura.h"
-#include "lib/despachante.h"
+#include "programa/despachante.h"
 
 using namespace quorla;
 

@@ -19,8 +19,8 @@
 #include "armazem_sintetico.h"
 #include "insercao_direta.h"
 #include "banco/comandos.h"
-#include "lib/argumentos.h"
-#include "lib/despachante.h"
+#include "programa/argumentos.h"
+#include "programa/despachante.h"
 
 using namespace quorla;
 

@@ -8,7 +8,7 @@
 #include "armazem_sintetico.h"
 #include "banco/conexao.h"
 #include "banco/mensagens.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorla::bench {
 

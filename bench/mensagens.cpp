@@ -6,7 +6,7 @@
 
 #include "apoio/app_de_teste.h"
 #include "apoio/despacho.h"
-#include "lib/despachante.h"
+#include "programa/despachante.h"
 #include "mensagens_sinteticas.h"
 
 using namespace quorla;

@@ -23,7 +23,7 @@
 #include "apoio/app_de_teste.h"
 #include "apoio/despacho.h"
 #include "apoio/servidor_http.h"
-#include "lib/despachante.h"
+#include "programa/despachante.h"
 
 namespace fs = std::filesystem;
 using namespace quorla;

@@ -54,7 +54,7 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/config/permissoes/main.json ${ICONES}
   COMMENT "Embedding config/ and dist/")
 
-add_executable(quorla_desktop src/lib/main.cpp src/lib/inicio.cpp ${CONTEXTO_CPP})
+add_executable(quorla_desktop src/programa/main.cpp src/programa/inicio.cpp ${CONTEXTO_CPP})
 target_link_libraries(quorla_desktop PRIVATE quorla_plataforma)
 add_dependencies(quorla_desktop quorla_web)
 

@@ -1,4 +1,4 @@
-# One GoogleTest executable per subsystem folder under tests/ (tests/lib, tests/banco, ...); tests/apoio holds
+# One GoogleTest executable per subsystem folder under tests/ (tests/base, tests/banco, ...); tests/apoio holds
 # what they share.
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -8,7 +8,7 @@ add_library(quorla_apoio_testes STATIC ${APOIO_FONTES} tests/apoio/vazio.cpp)
 target_include_directories(quorla_apoio_testes PUBLIC tests src)
 target_link_libraries(quorla_apoio_testes PUBLIC quorla_nucleo GTest::gtest GTest::gmock)
 
-set(SUBSISTEMAS lib banco midia)
+set(SUBSISTEMAS base programa banco midia)
 if(NOT QUORLA_SO_NUCLEO)
   list(APPEND SUBSISTEMAS plataforma)  # needs the platform layer
 endif()

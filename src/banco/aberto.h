@@ -7,8 +7,8 @@
 #include "banco/conexao.h"
 #include "banco/textos.h"
 #include "banco/transacao.h"
-#include "lib/estado.h"
-#include "lib/resposta.h"
+#include "base/estado.h"
+#include "base/resposta.h"
 
 namespace quorla::banco {
 

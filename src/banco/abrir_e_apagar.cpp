@@ -6,7 +6,7 @@
 #include "banco/conexao.h"
 #include "banco/conta.h"
 #include "banco/esquema.h"
-#include "lib/pasta_de_dados.h"
+#include "porta/pasta_de_dados.h"
 
 namespace quorla::comandos {
 namespace fs = std::filesystem;

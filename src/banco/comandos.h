@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/estado.h"
-#include "lib/resposta.h"
-#include "plataforma/aplicativo.h"
+#include "base/estado.h"
+#include "base/resposta.h"
+#include "porta/aplicativo.h"
 
 namespace quorla::comandos {
 

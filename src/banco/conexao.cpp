@@ -1,6 +1,6 @@
 #include "banco/conexao.h"
 
-#include "lib/expediente.h"
+#include "base/expediente.h"
 
 namespace quorla::banco {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lib/resultado.h"
+#include "base/resultado.h"
 
 namespace quorla::banco {
 

@@ -14,8 +14,8 @@
 #include "banco/conexao.h"
 #include "banco/ingestao.h"
 #include "banco/objeto_json.h"
-#include "lib/json.h"
-#include "lib/resultado.h"
+#include "base/json.h"
+#include "base/resultado.h"
 
 namespace quorla::banco {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "banco/pacote_historico.h"
-#include "lib/estado.h"
-#include "lib/resposta.h"
+#include "base/estado.h"
+#include "base/resposta.h"
 
 namespace quorla::banco::historico {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "banco/conexao.h"
-#include "lib/json.h"
-#include "lib/resultado.h"
+#include "base/json.h"
+#include "base/resultado.h"
 
 namespace quorla::banco {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "banco/conexao.h"
-#include "lib/json.h"
-#include "lib/resultado.h"
+#include "base/json.h"
+#include "base/resultado.h"
 
 namespace quorla::banco {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lib/json.h"
-#include "lib/trechos_json.h"
-#include "lib/utf8.h"
+#include "base/json.h"
+#include "base/trechos_json.h"
+#include "base/utf8.h"
 
 namespace quorla::banco {
 

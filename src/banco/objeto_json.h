@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorla::banco {
 

@@ -11,7 +11,7 @@
 
 #include "banco/historico_textos.h"
 #include "banco/texto_unicode.h"
-#include "lib/expediente.h"
+#include "base/expediente.h"
 
 namespace quorla::banco::historico {
 namespace {

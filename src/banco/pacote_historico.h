@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/http.h"
-#include "lib/json.h"
-#include "lib/resultado.h"
+#include "base/http.h"
+#include "base/json.h"
+#include "base/resultado.h"
 
 namespace quorla::banco::historico {
 

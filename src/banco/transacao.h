@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "banco/conexao.h"
-#include "lib/resultado.h"
+#include "base/resultado.h"
 
 namespace quorla::banco {
 

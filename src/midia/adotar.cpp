@@ -1,7 +1,7 @@
 // Moving a provisional id's files to the service's id (midia_adotar) and deleting ids' files (midia_apagar).
 #include <system_error>
 
-#include "lib/disco.h"
+#include "base/disco.h"
 #include "midia/comandos.h"
 #include "midia/pasta.h"
 #include "midia/provisorios.h"

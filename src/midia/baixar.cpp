@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "lib/disco.h"
-#include "lib/tarefas.h"
+#include "base/disco.h"
+#include "base/tarefas.h"
 #include "midia/baixar_para_arquivo.h"
 #include "midia/comandos.h"
 #include "midia/midia_local.h"

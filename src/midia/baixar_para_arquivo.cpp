@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "lib/arquivo_inteiro.h"
+#include "base/arquivo_inteiro.h"
 #include "midia/pasta.h"
 
 namespace quorla::midia {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/http.h"
-#include "lib/resultado.h"
+#include "base/http.h"
+#include "base/resultado.h"
 #include "midia/escrita.h"
 
 namespace quorla::midia {

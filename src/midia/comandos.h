@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/corpo_bruto.h"
-#include "lib/estado.h"
-#include "lib/resposta.h"
+#include "base/corpo_bruto.h"
+#include "base/estado.h"
+#include "base/resposta.h"
 #include "midia/pedido.h"
-#include "plataforma/aplicativo.h"
+#include "porta/aplicativo.h"
 
 namespace quorla::comandos {
 
@@ -33,7 +33,7 @@ Saida midia_subir(Aplicativo& app, Estado& estado, const std::string& id, const 
                   const std::string& url, const std::string& metodo,
                   const std::map<std::string, std::string>& cabecalhos);
 
-// File commands (src/lib, beside the dispatcher).
+// File commands (src/programa, beside the dispatcher).
 Saida abrir_arquivo(Aplicativo& app, const std::optional<std::string>& url, const std::optional<std::string>& local,
                     const std::string& nome, const std::string& id);
 Saida salvar_em_downloads(Aplicativo& app, const std::string& url, const std::string& nome);

@@ -2,7 +2,7 @@
 // picked (midia_preparar). Both register the id as provisional before anything is written.
 #include <sys/stat.h>
 
-#include "lib/arquivo_inteiro.h"
+#include "base/arquivo_inteiro.h"
 #include "midia/comandos.h"
 #include "midia/escrita.h"
 #include "midia/pasta.h"

@@ -1,6 +1,6 @@
 // Writing into the open account's media folder without outliving the account: the folder and every file
 // in it are created only while the account has not been erased since the command found it (see
-// TravaDeMidia in lib/estado.h). A command that loses its account answers as if none were open.
+// TravaDeMidia in base/estado.h). A command that loses its account answers as if none were open.
 //
 // Thread safety: any thread. Bytes go through already-open files without any lock held.
 #pragma once
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/arquivo_inteiro.h"
-#include "lib/estado.h"
-#include "lib/resultado.h"
-#include "plataforma/aplicativo.h"
+#include "base/arquivo_inteiro.h"
+#include "base/estado.h"
+#include "base/resultado.h"
+#include "porta/aplicativo.h"
 
 namespace quorla::midia {
 

@@ -4,7 +4,7 @@
 
 #include "banco/conexao.h"
 #include "banco/textos.h"
-#include "lib/disco.h"
+#include "base/disco.h"
 #include "midia/comandos.h"
 #include "midia/orfaos.h"
 #include "midia/pasta.h"

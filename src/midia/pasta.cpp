@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "banco/conta.h"
-#include "lib/disco.h"
-#include "lib/pasta_de_dados.h"
-#include "lib/utf8.h"
+#include "base/disco.h"
+#include "porta/pasta_de_dados.h"
+#include "base/utf8.h"
 
 namespace quorla::midia {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/estado.h"
-#include "lib/resultado.h"
-#include "plataforma/aplicativo.h"
+#include "base/estado.h"
+#include "base/resultado.h"
+#include "porta/aplicativo.h"
 
 namespace quorla::midia {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/json.h"
-#include "lib/resultado.h"
+#include "base/json.h"
+#include "base/resultado.h"
 
 namespace quorla::midia {
 

@@ -1,7 +1,7 @@
 #include "midia/provisorios.h"
 
-#include "lib/arquivo_inteiro.h"
-#include "lib/json.h"
+#include "base/arquivo_inteiro.h"
+#include "base/json.h"
 #include "midia/pasta.h"
 
 namespace quorla::midia {

@@ -2,8 +2,8 @@
 // body given (a pre-signed request fails its signature when anything is added). The page's outbox tells a
 // failure that no retry can mend (the file gone, a 4xx of the upload address) by these texts: keep them in step
 // with web/src/saida/erros.ts.
-#include "lib/arquivo_inteiro.h"
-#include "lib/http.h"
+#include "base/arquivo_inteiro.h"
+#include "base/http.h"
 #include "midia/comandos.h"
 #include "midia/pasta.h"
 

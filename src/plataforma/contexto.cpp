@@ -1,11 +1,11 @@
-#include "plataforma/contexto.h"
+#include "porta/contexto.h"
 
 #include <brotli/decode.h>
 #include <curl/curl.h>
 
 #include <memory>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorla::plataforma {
 

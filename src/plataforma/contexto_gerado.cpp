@@ -1,5 +1,5 @@
 // The configuration built from what the build embedded (kept apart so that tests link without it).
-#include "plataforma/contexto.h"
+#include "porta/contexto.h"
 
 namespace quorla::plataforma {
 

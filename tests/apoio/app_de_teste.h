@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/aplicativo.h"
+#include "porta/aplicativo.h"
 
 namespace quorla::testes {
 

@@ -9,9 +9,9 @@
 
 #include "apoio/app_de_teste.h"
 #include "apoio/despacho.h"
-#include "lib/despachante.h"
-#include "lib/estado.h"
-#include "lib/tarefas.h"
+#include "programa/despachante.h"
+#include "base/estado.h"
+#include "base/tarefas.h"
 
 namespace quorla::testes {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/despachante.h"
+#include "programa/despachante.h"
 
 namespace quorla::testes {
 

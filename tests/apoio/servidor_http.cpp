@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "lib/http.h"
+#include "base/http.h"
 
 namespace quorla::testes {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "apoio/app_de_teste.h"
-#include "lib/despachante.h"
+#include "programa/despachante.h"
 
 namespace quorla::testes {
 

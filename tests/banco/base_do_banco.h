@@ -11,7 +11,7 @@
 #include "apoio/despacho.h"
 #include "banco/conexao.h"
 #include "banco/usuarios.h"
-#include "lib/tarefas.h"
+#include "base/tarefas.h"
 
 namespace quorla::testes {
 

@@ -10,7 +10,7 @@
 #include "apoio/pacote_de_teste.h"
 #include "apoio/servidor_http.h"
 #include "base_do_banco.h"
-#include "lib/encerramento.h"
+#include "programa/encerramento.h"
 #include "mensagens_de_teste.h"
 
 namespace quorla {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorla::testes {
 

@@ -11,7 +11,7 @@
 
 #include "apoio/app_de_teste.h"
 #include "apoio/despacho.h"
-#include "lib/despachante.h"
+#include "programa/despachante.h"
 
 using namespace quorla;
 

@@ -10,7 +10,7 @@
 #include "banco/esquema.h"
 #include "banco/ingestao.h"
 #include "banco/mensagens.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 using namespace quorla;
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "banco/objeto_json.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 using namespace quorla;
 

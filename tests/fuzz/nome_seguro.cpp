@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "lib/nome_seguro.h"
-#include "lib/utf8.h"
+#include "base/nome_seguro.h"
+#include "base/utf8.h"
 
 using namespace quorla;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "lib/preferencias.h"
+#include "programa/preferencias.h"
 
 using namespace quorla;
 

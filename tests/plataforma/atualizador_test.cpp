@@ -12,7 +12,7 @@
 
 #include "apoio/app_de_teste.h"
 #include "apoio/servidor_http.h"
-#include "lib/arquivo_inteiro.h"
+#include "base/arquivo_inteiro.h"
 #include "plataforma/linux/atualizador.h"
 #include "plataforma/linux/pacote_de_atualizacao.h"
 

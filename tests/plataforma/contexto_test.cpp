@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "plataforma/contexto.h"
+#include "porta/contexto.h"
 
 namespace quorla::plataforma {
 namespace {

@@ -1,13 +1,13 @@
 #include <iostream>
 
-#include "lib/modos_privados.h"
+#include "base/modos_privados.h"
 #include "plataforma/gtk/aceleracao.h"
 #include "plataforma/linux/alocador.h"
 #include "plataforma/linux/extensoes.h"
 #include "plataforma/linux/processo_reservado.h"
 #include "plataforma/linux/reinicio.h"
 #include "plataforma/gtk/shell_gtk.h"
-#include "plataforma/shell.h"
+#include "porta/shell.h"
 
 namespace quorla::plataforma {
 

@@ -3,7 +3,7 @@
 // system's package manager and never downloaded. The network work runs on the shared pool.
 #include <mutex>
 
-#include "lib/tarefas.h"
+#include "base/tarefas.h"
 #include "plataforma/gtk/shell_gtk.h"
 #include "plataforma/linux/atualizador.h"
 #include "plataforma/linux/extensoes.h"

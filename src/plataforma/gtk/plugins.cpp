@@ -7,7 +7,7 @@
 #include "plataforma/linux/instancia_unica.h"
 #include "plataforma/linux/ponte_http.h"
 #include "plataforma/linux/vigia_de_rede.h"
-#include "plataforma/shell.h"
+#include "porta/shell.h"
 
 namespace quorla::plataforma::plugins {
 

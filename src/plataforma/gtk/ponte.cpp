@@ -8,9 +8,10 @@
 #include <iostream>
 #include <memory>
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 #include "plataforma/gtk/resposta_de_esquema.h"
 #include "plataforma/gtk/shell_gtk.h"
+#include "programa/despachante.h"
 
 namespace quorla::plataforma {
 namespace {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <memory>
 
-#include "lib/eventos_janela.h"
+#include "programa/eventos_janela.h"
 #include "plataforma/gtk/aceleracao.h"
 #include "plataforma/gtk/menu_de_contexto.h"
 #include "plataforma/linux/ambiente_proprio.h"

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "plataforma/gtk/anunciador.h"
 #include "plataforma/linux/posse_glib.h"
 #include "plataforma/linux/bandeja.h"
 #include "plataforma/linux/cofre_secreto.h"
 #include "plataforma/linux/selo_do_lancador.h"
-#include "plataforma/shell.h"
+#include "porta/shell.h"
 
 namespace quorla::plataforma {
 

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/arquivo_inteiro.h"
-#include "lib/http.h"
-#include "lib/json.h"
+#include "base/arquivo_inteiro.h"
+#include "base/http.h"
+#include "base/json.h"
 #include "plataforma/linux/extensoes.h"
 #include "plataforma/linux/pacote_de_atualizacao.h"
 

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "lib/eventos_janela.h"
+#include "programa/eventos_janela.h"
 #include "plataforma/linux/configuracao.h"
 #include "plataforma/linux/icone_bandeja_png.h"
 #include "plataforma/linux/posse_glib.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/resultado.h"
+#include "base/resultado.h"
 
 namespace quorla::plataforma {
 

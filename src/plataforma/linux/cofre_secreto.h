@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/resultado.h"
+#include "base/resultado.h"
 #include "plataforma/linux/configuracao.h"
 
 namespace quorla::plataforma {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/resultado.h"
+#include "base/resultado.h"
 #include "plataforma/linux/configuracao.h"
 
 namespace quorla::plataforma {

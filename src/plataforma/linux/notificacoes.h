@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/resultado.h"
+#include "base/resultado.h"
 
 namespace quorla::plataforma {
 

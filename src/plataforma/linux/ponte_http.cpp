@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "plataforma/contexto.h"
+#include "porta/contexto.h"
 
 namespace quorla::plataforma {
 namespace {

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/resultado.h"
+#include "base/resultado.h"
 
 namespace quorla::plataforma {
 

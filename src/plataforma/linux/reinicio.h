@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/resultado.h"
+#include "base/resultado.h"
 
 namespace quorla::plataforma {
 

@@ -1,0 +1,56 @@
+#include "base/tarefas.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace quorla {
+
+Tarefas::Tarefas(unsigned threads) {
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { trabalhar(); });
+}
+
+Tarefas::~Tarefas() {
+  {
+    std::lock_guard g(mutex_);
+    parar_ = true;
+  }
+  cv_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void Tarefas::iniciar(std::function<void()> tarefa) {
+  {
+    std::lock_guard g(mutex_);
+    fila_.push_back(std::move(tarefa));
+  }
+  cv_.notify_one();
+}
+
+void Tarefas::trabalhar() {
+  for (;;) {
+    std::function<void()> tarefa;
+    {
+      std::unique_lock g(mutex_);
+      cv_.wait(g, [this] { return parar_ || !fila_.empty(); });
+      if (fila_.empty()) return;
+      tarefa = std::move(fila_.front());
+      fila_.pop_front();
+    }
+    tarefa();
+  }
+}
+
+Tarefas& Tarefas::compartilhadas() {
+  // Transfers block on the network, so the pool is wider than the core count.
+  // Never destroyed: a task blocked on a stalled server must not hold up the process exit.
+  static Tarefas& pool = *std::make_unique<Tarefas>(std::max(8u, 2 * std::thread::hardware_concurrency())).release();
+  return pool;
+}
+
+Tarefas& Tarefas::em_fila() {
+  // Never destroyed, for the same reason: its task may be waiting on a desktop prompt.
+  static Tarefas& fila = *std::make_unique<Tarefas>(1).release();
+  return fila;
+}
+
+}  // namespace quorla

@@ -1,3 +1,0 @@
-#include "lib/inicio.h"
-
-int main(int argc, char** argv) { quorla::iniciar_app(argc, argv); }
