@@ -10,14 +10,13 @@
 #include <mutex>
 
 #include "base/arquivo_inteiro.h"
+#include "base/conexao_viva.h"
 #include "base/expediente.h"
 
 namespace quorla::http {
 namespace {
 
 constexpr long maximo_de_redirecionamentos = 10;
-constexpr long keepalive_ocioso_s = 15;
-constexpr long keepalive_intervalo_s = 5;
 
 struct FecharCurl {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -218,9 +217,7 @@ Desfecho<Resposta> executar(const Pedido& pedido, const Receptor& receptor) {
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, maximo_de_redirecionamentos);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM-based DNS time-outs
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(l.conexao.count()));
-  curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(c, CURLOPT_TCP_KEEPIDLE, keepalive_ocioso_s);
-  curl_easy_setopt(c, CURLOPT_TCP_KEEPINTVL, keepalive_intervalo_s);
+  manter_conexao_viva(c);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, l.bytes_por_segundo);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(l.tempo_lento.count()));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalhe);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/conexao_viva.h"
 #include "porta/contexto.h"
 
 namespace quorla::plataforma {
@@ -35,10 +36,7 @@ constexpr size_t pedaco_maximo = 1 << 20;
 const char* texto_cancelado = "Pedido cancelado";
 const char* texto_renovada = "Conexão encerrada para renovar as conexões";
 
-// A silent peer is noticed within about a minute even while nothing is asked of it (idle plus the kernel's
-// probes at this interval), and a connect to an unreachable address gives up within a few seconds.
-constexpr long keepalive_ocioso_s = 15;
-constexpr long keepalive_intervalo_s = 5;
+// A connect to an unreachable address gives up within a few seconds (a silent peer: see conexao_viva.h).
 constexpr long conexao_ms = 5000;
 
 struct SoltaUrl {
@@ -278,9 +276,7 @@ struct PonteHttp::Transferencia {
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro_curl);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, conexao_ms);
-    curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(c, CURLOPT_TCP_KEEPIDLE, keepalive_ocioso_s);
-    curl_easy_setopt(c, CURLOPT_TCP_KEEPINTVL, keepalive_intervalo_s);
+    http::manter_conexao_viva(c);
     if (nova_conexao) curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
     // An answer that stops arriving fails instead of holding the page's read forever (a paused transfer is
     // not measured: libcurl skips the check while the page has not read).
