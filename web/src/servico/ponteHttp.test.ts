@@ -55,16 +55,18 @@ test("the bridge is told which calls may be sent again on a new connection", asy
   const casos: [string, () => Promise<unknown>, boolean][] = [
     ["GET", () => servico.eu(), true],
     ["PUT", () => servico.conversas.rascunho("cnv-ana", "oi"), true],
-    ["DELETE", () => servico.mensagens.apagar("nao-existe", "me").catch(() => {}), true],
+    ["DELETE", () => servico.mensagens.apagar("nao-existe", "me"), true],
     ["a send, with its client message id", () =>
       servico.conversas.enviar({ clientMessageId: "cm-ponte-1", conversationId: "cnv-ana", type: "TEXT", content: "oi", replyToMessageId: null } as any), true],
     ["a read mark", () => servico.conversas.lida("cnv-ana", 1), true],
     ["any other POST", () => servico.traducao.traduzir("oi", "en"), false],
     ["PATCH", () => servico.conversas.ajustes("cnv-ana", { isMuted: false }), false],
   ];
+  // What the service answers is beside the point (other files of the run may have changed the seeded
+  // conversations): only what the bridge was told is checked.
   for (const [nome, chamar, repetivel] of casos) {
     mensagens.length = 0;
-    await chamar();
+    await chamar().catch(() => {});
     expect(mensagens[0], nome).toMatchObject({ op: "iniciar", repetivel });
   }
 });
