@@ -99,10 +99,15 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
   const tela = await esperarLinha(xvfb, (b) => b.match(/^(\d+)\s/m)?.[1], 10000, "Xvfb");
   env.DISPLAY = ":" + tela;
 
-  // Without a keyring the bus must not start one on demand: a session bus of its own with no service folders.
+  // Without a keyring the bus must not start one on demand: a session bus of its own whose only service folder
+  // holds what every desktop session has but the Secret Service (the accessibility bus and the settings store).
   let configDoBarramento = ["--session"];
   if (chaveiro === "nenhum") {
     const semServicos = fs.mkdtempSync(path.join(runtime, "servicos-"));
+    for (const s of ["org.a11y.Bus.service", "ca.desrt.dconf.service"]) {
+      const origem = path.join("/usr/share/dbus-1/services", s);
+      if (fs.existsSync(origem)) fs.copyFileSync(origem, path.join(semServicos, s));
+    }
     const config = path.join(runtime, "sessao.conf");
     fs.writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
