@@ -44,6 +44,9 @@ const AVISO_DO_GLIB = /^.*\b(?:CRITICAL|WARNING) \*\*.*$/gm;
 // Under WebDriver the sandboxed web process, which has no network of its own, also tries the driver's
 // inspector server on loopback and says it could not: the program's own process is the one driven.
 const AVISO_DA_AUTOMACAO = /WebKitWebProcess.*RemoteInspector failed to connect to inspector server/;
+// The sandboxed web process reaches the accessibility bus through WebKit's D-Bus proxy; a desktop taken down
+// while that process is still starting closes the proxy under it, as "cannot open display" below.
+const AVISO_DA_DESMONTAGEM = /WebKitWebProcess.*(?:atspi registered event listeners: The connection is closed)/;
 
 export function portaLivre() {
   return new Promise((resolve) => {
@@ -215,7 +218,7 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
       // A web process still starting while the desktop is taken down cannot reach the display: not the program's fault.
       const avisos = saidaDeErros
         .match(AVISO_DO_GLIB)
-        ?.filter((l) => !l.includes("cannot open display") && !AVISO_DA_AUTOMACAO.test(l) && !tolerar.some((t) => t.test(l)));
+        ?.filter((l) => !l.includes("cannot open display") && !AVISO_DA_AUTOMACAO.test(l) && !AVISO_DA_DESMONTAGEM.test(l) && !tolerar.some((t) => t.test(l)));
       if (avisos?.length) throw new Error("o programa escreveu avisos do GLib:\n" + avisos.join("\n"));
     },
   };
