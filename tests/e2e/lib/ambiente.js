@@ -44,9 +44,11 @@ const AVISO_DO_GLIB = /^.*\b(?:CRITICAL|WARNING) \*\*.*$/gm;
 // Under WebDriver the sandboxed web process, which has no network of its own, also tries the driver's
 // inspector server on loopback and says it could not: the program's own process is the one driven.
 const AVISO_DA_AUTOMACAO = /WebKitWebProcess.*RemoteInspector failed to connect to inspector server/;
-// The sandboxed web process reaches the accessibility bus through WebKit's D-Bus proxy; a desktop taken down
-// while that process is still starting closes the proxy under it, as "cannot open display" below.
-const AVISO_DA_DESMONTAGEM = /WebKitWebProcess.*(?:atspi registered event listeners: The connection is closed)/;
+// The sandboxed web process (a low pid: its own pid namespace) reaches the session bus and the accessibility bus
+// only through WebKit's D-Bus proxy; a desktop taken down while that process is still starting closes the proxy
+// under it, as "cannot open display" below.
+const AVISO_DA_DESMONTAGEM =
+  /\((?:WebKitWebProcess|process):\d\): WARNING \*\*.*(?:Failed to connect to bus|Can't connect to a11y bus|atspi registered event listeners: The connection is closed)/;
 
 export function portaLivre() {
   return new Promise((resolve) => {
