@@ -11,7 +11,14 @@ import { iniciarObservador } from "./lib/observador.js";
 
 // A private desktop with a window manager and a panel playing the tray watcher.
 async function desktop({ webdriver = false, preferencias } = {}) {
-  const ambiente = await iniciarAmbiente({ gerenciador: true, webdriver });
+  // These cases stop the program within a second or two of its window showing, often while its sandboxed web
+  // process (a low pid: a pid namespace of its own) is still starting; that process then complains of the
+  // connection gone under it, in WebKit's words, not the program's.
+  const ambiente = await iniciarAmbiente({
+    gerenciador: true,
+    webdriver,
+    tolerar: [/\(WebKitWebProcess:\d\): GLib-GObject-CRITICAL \*\*.*g_object_ref: assertion 'G_IS_OBJECT \(object\)' failed/],
+  });
   const observador = await iniciarObservador(ambiente);
   if (preferencias !== undefined) {
     fs.mkdirSync(ambiente.pastaDeDados, { recursive: true });
