@@ -13,11 +13,12 @@ import { iniciarObservador } from "./lib/observador.js";
 async function desktop({ webdriver = false, preferencias } = {}) {
   // These cases stop the program within a second or two of its window showing, often while its sandboxed web
   // process (a low pid: a pid namespace of its own) is still starting; that process then complains of the
-  // connection gone under it, in WebKit's words, not the program's.
+  // connection gone under it (WebKit's reference and bus warnings), in WebKit's words, not the program's.
   const ambiente = await iniciarAmbiente({
     gerenciador: true,
     webdriver,
-    tolerar: [/\(WebKitWebProcess:\d\): GLib-GObject-CRITICAL \*\*.*g_object_ref: assertion 'G_IS_OBJECT \(object\)' failed/],
+    // The window and the tray are what these cases check, not the page: any warning of that starting process.
+    tolerar: [/\((?:WebKitWebProcess|process):\d\): /],
   });
   const observador = await iniciarObservador(ambiente);
   if (preferencias !== undefined) {
