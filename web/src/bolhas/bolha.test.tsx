@@ -3,31 +3,12 @@ import { describe, expect, test } from "vitest";
 import { renderToString } from "react-dom/server";
 import { Bolha, type PropsDaBolha } from "./bolha";
 import { icones } from "../componentes";
+import { propsDaBolha } from "../testes/bolhaDeTeste";
 
 const EU = "u-eu";
-const nada = () => {};
 
 function desenhar(mensagem: Record<string, any>, extra: Partial<PropsDaBolha> = {}): string {
-  const props: PropsDaBolha = {
-    mensagem: { key: "k", id: 10, publicId: "p10", type: "TEXT", senderId: "u-ana", senderName: "Ana", content: "oi", createdAt: "2026-01-01T10:00:00Z", ...mensagem },
-    eu: EU,
-    grupo: true,
-    inicio: true,
-    status: null,
-    podeEditar: false,
-    podeApagarTodos: false,
-    destaque: false,
-    mencoes: [],
-    canal: false,
-    reacoes: null,
-    locais: {},
-    aoAgir: nada,
-    aoReagir: nada,
-    irPara: nada,
-    abrirMidia: nada,
-    aoBotao: nada,
-    ...extra,
-  };
+  const props = propsDaBolha(mensagem, extra);
   return renderToString(<Bolha {...props} />);
 }
 

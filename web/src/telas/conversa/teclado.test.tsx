@@ -9,6 +9,7 @@ import { Bolha, type PropsDaBolha } from "../../bolhas/bolha";
 import { Compositor } from "../../compositor";
 import { itemVizinho, Topo } from "./topo";
 import { permissoes } from "./logica";
+import { propsDaBolha } from "../../testes/bolhaDeTeste";
 
 (globalThis as any).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -75,28 +76,7 @@ describe("options menu", () => {
 });
 
 describe("message row", () => {
-  const nada = () => {};
-  const props = (extra: Partial<PropsDaBolha> = {}): PropsDaBolha => ({
-    mensagem: { key: "k1", id: 10, publicId: "p10", type: "TEXT", senderId: "u-ana", senderName: "Ana", content: "oi", createdAt: "2026-01-01T10:00:00Z" } as any,
-    eu: "u-eu",
-    grupo: true,
-    inicio: true,
-    status: null,
-    podeEditar: false,
-    podeApagarTodos: false,
-    destaque: false,
-    mencoes: [],
-    canal: false,
-    reacoes: null,
-    locais: {},
-    aoAgir: nada,
-    aoReagir: nada,
-    irPara: nada,
-    abrirMidia: nada,
-    aoBotao: nada,
-    focavel: true,
-    ...extra,
-  });
+  const props = (extra: Partial<PropsDaBolha> = {}): PropsDaBolha => propsDaBolha({ key: "k1" }, { focavel: true, ...extra });
 
   test("its content is out of the accessible tree while the row has the focus, and back once a control inside has it", () => {
     act(() => raiz.render(<Bolha {...props()} />));
