@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "banco/janela_da_lista.h"
 #include "base/estado.h"
 #include "base/resposta.h"
 #include "porta/aplicativo.h"
@@ -24,7 +25,10 @@ Saida estado_ler(Estado& estado, const Texto& chave);
 Saida estado_gravar(Estado& estado, const Texto& chave, const TextoOpcional& valor);
 Saida usuarios(Estado& estado);
 // Without `ids`, every stored conversation; with them, only those of them that are stored, in list order.
-Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids);
+// With `limite` or `apos`, a window of that list: the entries after `apos`, at most `limite` of them, in the
+// list order made total by the id (banco/janela_da_lista.h).
+Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, const InteiroOpcional& limite = {},
+                const std::optional<banco::PosicaoNaLista>& apos = {});
 Saida conversa(Estado& estado, const Texto& id);
 Saida gravar_conversas(Estado& estado, const std::vector<Json>& lista);
 Saida ajustar_conversa(Estado& estado, const Texto& id, const Json& patch);

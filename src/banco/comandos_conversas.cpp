@@ -2,6 +2,7 @@
 #include "banco/aberto.h"
 #include "banco/comandos.h"
 #include "banco/conversas.h"
+#include "banco/janela_da_lista.h"
 #include "banco/mensagens.h"
 #include "banco/objeto_json.h"
 
@@ -9,7 +10,25 @@ namespace quorla::comandos {
 
 using banco::Conexao;
 
-Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids) {
+namespace {
+
+// `conversas` given a window: the entries after a position, up to a limit.
+Saida janela_de_conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, const InteiroOpcional& limite,
+                          const std::optional<banco::PosicaoNaLista>& apos) {
+  return banco::com_banco(estado, [&](Conexao& c) -> Saida {
+    std::string lista;
+    QUORLA_TENTAR(banco::escrever_janela_da_lista(c, lista, ids, limite, apos));
+    Resposta r;
+    r.json = std::move(lista);
+    return r;
+  });
+}
+
+}  // namespace
+
+Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, const InteiroOpcional& limite,
+                const std::optional<banco::PosicaoNaLista>& apos) {
+  if (limite || apos) return janela_de_conversas(estado, ids, limite, apos);
   return banco::com_banco(estado, [&](Conexao& c) -> Saida {
     // The rows in list order, each with the row of its last message (the look-up by key, as a join). Given
     // ids, only those rows: a change re-reads what it touched, not a list of thousands.

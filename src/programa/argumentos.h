@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "banco/janela_da_lista.h"
 #include "base/json.h"
 #include "programa/preferencias.h"
 #include "base/resultado.h"
@@ -177,6 +178,23 @@ struct Leitor<Preferencias> {
   static constexpr bool usa_repetidas = true;
   static Resultado<Preferencias> ler(const Json& v, const std::set<std::string>& repetidas) {
     return preferencias_de_json(v, repetidas);
+  }
+};
+
+// A position in the conversation list: the "id", "isPinned" and "lastActivityAt" of a list entry (other
+// members, such as a whole entry's, are passed over).
+template <>
+struct Leitor<banco::PosicaoNaLista> {
+  static constexpr bool opcional = false;
+  static constexpr bool usa_repetidas = false;
+  static Resultado<banco::PosicaoNaLista> ler(const Json& v, const std::set<std::string>&) {
+    auto membro = [&](const char* nome) { return v.is_object() && v.contains(nome) ? &v[nome] : nullptr; };
+    auto id = membro("id");
+    auto fixada = membro("isPinned");
+    auto atividade = membro("lastActivityAt");
+    if (!id || !id->is_string() || !fixada || !fixada->is_boolean() || !atividade || !atividade->is_string())
+      return falha("esperada uma posição {id, isPinned, lastActivityAt}");
+    return banco::PosicaoNaLista{fixada->get<bool>(), atividade->get<std::string>(), id->get<std::string>()};
   }
 };
 

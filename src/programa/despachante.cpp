@@ -184,7 +184,7 @@ const std::array<Entrada, 47> tabela = {{
     entrada<&k::estado_ler>("estado_ler", S, C<"chave">{}),
     entrada<&k::estado_gravar>("estado_gravar", S, C<"chave">{}, C<"valor">{}),
     entrada<&k::usuarios>("usuarios", S),
-    entrada<&k::conversas>("conversas", S, C<"ids">{}),
+    entrada<&k::conversas>("conversas", S, C<"ids">{}, C<"limite">{}, C<"apos">{}),
     entrada<&k::conversa>("conversa", S, C<"id">{}),
     entrada<&k::gravar_conversas>("gravar_conversas", S, C<"lista">{}),
     entrada<&k::ajustar_conversa>("ajustar_conversa", S, C<"id">{}, C<"patch">{}),

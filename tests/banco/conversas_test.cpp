@@ -1,5 +1,7 @@
 // Conversation records: merging service conversations, the last message, patches, leaving, reading and
 // the unread total.
+#include <set>
+
 #include "banco/conversas.h"
 #include "banco/json_leitura.h"
 #include "banco/objeto_json.h"
@@ -211,6 +213,58 @@ TEST_F(Conversas, ListaSoDasNomeadas) {
   EXPECT_EQ(ok("conversas", {{"ids", nullptr}}), todas);
   EXPECT_FALSE(chamar("conversas", {{"ids", "m"}}).ok);
   EXPECT_FALSE(chamar("conversas", {{"ids", j("[1]")}}).ok);
+}
+
+// Read in windows, piece after piece from the last entry's position, the list is the whole list: each entry
+// once, in its order, even when entries tie on pinning and activity; with ids, a window of those.
+TEST_F(Conversas, ListaEmJanelas) {
+  Json lista = Json::array();
+  for (int i = 0; i < 23; ++i) {
+    Json c = {{"id", "c" + std::to_string(i)}, {"updatedAt", i % 4 == 0 ? "2020" : "202" + std::to_string(i % 10)}};
+    if (i % 7 == 0) c["isPinned"] = true;
+    lista.push_back(c);
+  }
+  gravar(lista);
+  auto todas = ok("conversas");
+  auto posicao = [](const Json& e) { return Json{{"id", e["id"]}, {"isPinned", e["isPinned"]}, {"lastActivityAt", e["lastActivityAt"]}}; };
+  for (int limite : {1, 5, 23, 40}) {
+    Json juntas = Json::array();
+    Json apos = nullptr;
+    for (int pedacos = 0; pedacos < 30; ++pedacos) {
+      auto pedaco = ok("conversas", {{"limite", limite}, {"apos", apos}});
+      ASSERT_LE(pedaco.size(), static_cast<size_t>(limite));
+      for (auto& e : pedaco) juntas.push_back(e);
+      if (pedaco.size() < static_cast<size_t>(limite)) break;
+      apos = posicao(pedaco.back());
+    }
+    ASSERT_EQ(juntas.size(), todas.size()) << limite;
+    for (size_t i = 0; i < juntas.size(); ++i) {
+      EXPECT_EQ(juntas[i]["isPinned"], todas[i]["isPinned"]) << limite << " " << i;
+      EXPECT_EQ(juntas[i]["lastActivityAt"], todas[i]["lastActivityAt"]) << limite << " " << i;
+    }
+    std::set<std::string> ids;
+    for (auto& e : juntas) ids.insert(e["id"].get<std::string>());
+    EXPECT_EQ(ids.size(), todas.size()) << limite;
+  }
+  // Entries are the whole list's own; a whole entry serves as the position too.
+  auto primeiras = ok("conversas", {{"limite", 3}});
+  auto seguintes = ok("conversas", {{"limite", 2}, {"apos", primeiras[1]}});
+  EXPECT_EQ(seguintes[0], primeiras[2]);
+  // A position alone reads to the end; a limit of 0 (or below) reads nothing; with ids, a window of them.
+  auto em_ordem = ok("conversas", {{"limite", 100}});
+  EXPECT_EQ(ok("conversas", {{"apos", posicao(em_ordem[20])}}), Json({em_ordem[21], em_ordem[22]}));
+  EXPECT_EQ(ok("conversas", {{"limite", 0}}), Json::array());
+  EXPECT_EQ(ok("conversas", {{"limite", -4}}), Json::array());
+  auto nomeadas = ok("conversas", {{"ids", {"c3", "c1", "c2"}}, {"limite", 2}});
+  ASSERT_EQ(nomeadas.size(), 2u);
+  auto tres = ok("conversas", {{"ids", {"c1", "c2", "c3"}}});
+  EXPECT_EQ(nomeadas[0], tres[0]);
+  EXPECT_EQ(nomeadas[1], tres[1]);
+  // Nulls are the whole list as before; malformed windows are refused.
+  EXPECT_EQ(ok("conversas", {{"limite", nullptr}, {"apos", nullptr}}), todas);
+  for (auto& errado : {Json{{"limite", "5"}}, Json{{"limite", 1.5}}, Json{{"apos", "c1"}}, Json{{"apos", {{"id", "c1"}}}},
+                       Json{{"apos", {{"id", "c1"}, {"isPinned", 1}, {"lastActivityAt", "2020"}}}}})
+    EXPECT_FALSE(chamar("conversas", errado).ok) << errado.dump();
 }
 
 TEST_F(Conversas, DadosIlegiveisLidosComoObjetoVazio) {

@@ -3,7 +3,7 @@
 import { io, type Socket } from "socket.io-client";
 import { estadoGeral, atualizarPresencas, type Conexao, type Presenca } from "../estado/geral";
 import { limites } from "../estado/limites";
-import { nativo } from "../nativo";
+import { nativo, type PosicaoNaLista } from "../nativo";
 import { ApiError } from "../servico/erros";
 import { origemDaApi } from "../servico/origem";
 import { renovarConexoes } from "../servico/ponteHttp";
@@ -189,21 +189,29 @@ export function aoCriarCanal(f: (canal: Socket) => void): void {
   aoCriar = f;
 }
 
+const JANELA_DE_PRESENCAS = 400;
+
 // Presence of the direct-chat peers that are still in their conversations, at most 200.
 export async function assinarPresencas(): Promise<void> {
   try {
-    let conversas: any[] = [];
-    try {
-      conversas = (await nativo.banco.conversas()) ?? [];
-    } catch {
-      conversas = [];
-    }
+    // In list order, window by window, only as far as the 200th peer: a large account's list is not read whole.
     const ids: string[] = [];
-    for (const c of conversas) {
-      if (c?.type === "DIRECT" && typeof c.peerId === "string" && c.peerId && !c.leftAt && !ids.includes(c.peerId)) {
-        ids.push(c.peerId);
-        if (ids.length === 200) break;
+    let apos: PosicaoNaLista | null = null;
+    try {
+      for (;;) {
+        const janela: any[] = (await nativo.banco.janelaDeConversas(JANELA_DE_PRESENCAS, apos)) ?? [];
+        for (const c of janela) {
+          if (c?.type === "DIRECT" && typeof c.peerId === "string" && c.peerId && !c.leftAt && !ids.includes(c.peerId)) {
+            ids.push(c.peerId);
+            if (ids.length === 200) break;
+          }
+        }
+        if (ids.length === 200 || janela.length < JANELA_DE_PRESENCAS) break;
+        const ultima = janela[janela.length - 1];
+        apos = { id: String(ultima.id), isPinned: !!ultima.isPinned, lastActivityAt: String(ultima.lastActivityAt ?? "") };
       }
+    } catch {
+      // the peers found so far
     }
     if (!ids.length) return;
     const r = await emitirComResposta<{ presence?: Presenca[] }>("presence:subscribe", { userIds: ids });

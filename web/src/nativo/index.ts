@@ -36,6 +36,12 @@ export interface ResultadoDoHistorico {
 }
 export type Mensagem = Record<string, any>;
 export type Conversa = Record<string, any>;
+// Where a list entry stands in the list order (its own members of these names).
+export interface PosicaoNaLista {
+  id: string;
+  isPinned: boolean;
+  lastActivityAt: string;
+}
 export type Usuario = Record<string, any>;
 
 // The current time as the web view writes ISO-8601 in UTC.
@@ -97,6 +103,8 @@ export const nativo = {
     apagar: (usuario: string) => invocar<null>("banco_apagar", { usuario }),
     // Without ids the whole list; with them only those stored, in list order.
     conversas: (ids?: readonly string[]) => invocar<Conversa[]>("conversas", ids ? { ids } : {}),
+    // A window of the list: at most `limite` entries after the entry at `apos` (from the first without it).
+    janelaDeConversas: (limite: number, apos: PosicaoNaLista | null) => invocar<Conversa[]>("conversas", { limite, apos }),
     conversa: (id: string) => invocar<Conversa | null>("conversa", { id }),
     mensagens: (conversa: string, antesDe?: number | null, limite?: number | null) =>
       invocar<Mensagem[]>("mensagens", { conversa, antesDe: antesDe ?? null, limite: limite ?? null }),

@@ -123,8 +123,18 @@ function tratar(comando: string, a: any): unknown {
       }
       return null;
     }
-    case "conversas":
-      return [...contaAberta().conversas.values()];
+    case "conversas": {
+      const todas = [...contaAberta().conversas.values()];
+      if (a.limite == null && a.apos == null) return todas;
+      // A window, in the store's total order: pinned first, then activity and id, highest first.
+      const chave = (c: any) => [c.isPinned ? 1 : 0, String(c.lastActivityAt ?? ""), String(c.id)] as const;
+      const antes = (x: readonly [number, string, string], y: readonly [number, string, string]) =>
+        x[0] !== y[0] ? x[0] > y[0] : x[1] !== y[1] ? x[1] > y[1] : x[2] > y[2];
+      const p = a.apos ? ([a.apos.isPinned ? 1 : 0, a.apos.lastActivityAt, a.apos.id] as const) : null;
+      const ordem = todas.sort((x, y) => (antes(chave(x), chave(y)) ? -1 : antes(chave(y), chave(x)) ? 1 : 0));
+      const depois = p ? ordem.filter((c) => antes(p, chave(c))) : ordem;
+      return a.limite == null ? depois : depois.slice(0, Math.max(0, a.limite));
+    }
     case "conversa":
       return contaAberta().conversas.get(a.id) ?? null;
     case "ingerir":

@@ -15,6 +15,7 @@ import { BoasVindas } from "./boasVindas";
 import { cargasIniciais } from "./cargasIniciais";
 import { leituraEspacada, type LeituraEspacada } from "./leituraEspacada";
 import { Lista } from "./lista";
+import { lerEmPedacos, type LerJanela } from "./listaEmPedacos";
 import { mesclarConversas } from "./listaMesclada";
 import { contarNaoLidas, vizinha } from "./lista.logica";
 import { NovaConversa } from "./novaConversa";
@@ -25,10 +26,14 @@ import "./principal.css";
 // The stored conversations: the whole list once, then after every change of `versaoConversas` only the
 // conversations the changes named (the whole list again when a change named none); spaced out in a burst of
 // changes, and while the page is hidden once it shows again. A failed read keeps the list shown and its
-// changes for the next read. The new list is drawn as a transition: typing and clicks go first.
+// changes for the next read. The whole list is read in windows (listaEmPedacos.ts): the first one is drawn at
+// once, and the rest, while it comes, as transitions; a whole list read again is drawn when complete. Typing
+// and clicks go first.
 const ESPACO_MS = 1000;
 
 type Leitura = { todas: RegistroDaConversa[] } | { pedidas: ReadonlySet<string>; lidas: RegistroDaConversa[] } | null;
+
+const lerJanela: LerJanela = (limite, apos) => nativo.banco.janelaDeConversas(limite, apos);
 
 function useConversas(): RegistroDaConversa[] {
   const versao = useGeralQuandoVisivel((e) => e.versaoConversas);
@@ -36,14 +41,22 @@ function useConversas(): RegistroDaConversa[] {
   const leitura = useRef<LeituraEspacada | null>(null);
   useEffect(() => {
     let inteira = false;
+    let vivo = true;
+    let primeira = true;
+    const mostrarParte = (parte: RegistroDaConversa[]) => {
+      if (!vivo || inteira) return;
+      if (primeira) setConversas(parte);
+      else startTransition(() => setConversas(parte));
+      primeira = false;
+    };
     const l = leituraEspacada<Leitura>(
       async () => {
         const mudadas = tomarLinhasMudadas();
         try {
           if (!inteira || mudadas === null) {
-            const todas = await nativo.banco.conversas();
+            const todas = await lerEmPedacos(lerJanela, inteira ? null : mostrarParte, () => vivo);
             inteira = Array.isArray(todas);
-            return inteira ? { todas } : null;
+            return inteira ? { todas: todas! } : null;
           }
           if (!mudadas.size) return null;
           return { pedidas: mudadas, lidas: await nativo.banco.conversas([...mudadas]) };
@@ -54,6 +67,11 @@ function useConversas(): RegistroDaConversa[] {
       },
       (r) => {
         if (!r) return;
+        if ("todas" in r && primeira) {
+          primeira = false;
+          setConversas(r.todas);
+          return;
+        }
         startTransition(() => {
           if ("todas" in r) setConversas(r.todas);
           else if (Array.isArray(r.lidas)) setConversas((atual) => mesclarConversas(atual, r.pedidas, r.lidas));
@@ -62,7 +80,10 @@ function useConversas(): RegistroDaConversa[] {
       ESPACO_MS,
     );
     leitura.current = l;
-    return () => l.parar();
+    return () => {
+      vivo = false;
+      l.parar();
+    };
   }, []);
   useEffect(() => leitura.current?.mudou(), [versao]);
   return conversas;
