@@ -124,7 +124,7 @@ export async function abrirPrograma(programa, { servico: argsDoServico = [] } = 
 }
 
 // Every process below `raiz`: {pid, nome}.
-function descendentes(raiz) {
+export function descendentes(raiz) {
   const filhos = new Map();
   for (const d of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(d)) continue;
@@ -157,7 +157,7 @@ function lerStat(pid) {
 }
 
 // The program and its web processes (the helpers between them, such as a sandbox launcher, are left out).
-function processosDoPrograma(pid) {
+export function processosDoPrograma(pid) {
   return [{ pid, nome: "quorla_desktop" }, ...descendentes(pid).filter((p) => p.nome.startsWith("WebKit"))];
 }
 
