@@ -8,8 +8,10 @@
 //     filled with rows, a frame with them has been drawn, and the list is as tall as all 2,000 rows (its last
 //     row can be scrolled to). A list that draws every row meets the same test once all rows are laid out.
 //     Baseline: a blank document of the program's own scheme, opened by navigation, given the page's style
-//     sheets and markup with all 2,000 rows written in; its figure is its navigation up to its response plus the
-//     writing up to the frame drawn after it, so both sides count a navigation and everything after it.
+//     sheets and markup with the very rows the program drew (those near the viewport, the list as tall as all
+//     2,000) written in; its figure is its navigation up to its response plus the writing up to the frame drawn
+//     after it, so both sides count a navigation and everything after it. From the program's launch, at 206 to
+//     20,006 conversations: bench/inicio_da_lista.mjs.
 //   - a 10,000-message conversation: from the click on it to its first page drawn (at the bottom), against the
 //     same 60 rows written into a blank document with the rest of the window (its conversation list empty);
 //   - older pages 1..8: from the scroll to the top to the older rows drawn, against 60 rows put in front of the
@@ -136,9 +138,8 @@ async function medirPrograma(nome, binario, servico, passarOrigem) {
       if (lista.ok) r.lista.push(lista.t);
       else falhou("lista", lista);
       const moldeDaLista = await js(MOLDE, [".lista-rolagem", ""]);
-      const linhaDaLista = await js(`
-        const l = [...document.querySelectorAll('.lista-rolagem .linha-da-lista')].find((e) => /^Contato \\d+$/.test(e.querySelector('.linha-titulo')?.textContent ?? ''));
-        return { html: l.outerHTML, titulo: l.querySelector('.linha-titulo').textContent, previa: l.querySelector('.linha-previa').textContent };`);
+      // The rows as the program drew them (those near the viewport, with its scroll height), for the static page.
+      const linhasDesenhadas = await js("return document.querySelector('.lista-rolagem').innerHTML;");
 
       // The long conversation, from the click to its first page drawn, in a page started afresh.
       await abrirPagina();
@@ -196,11 +197,8 @@ async function medirPrograma(nome, binario, servico, passarOrigem) {
         return m.html.split(`data-id="${m.id}"`).join(`data-id="${idDaLonga(n)}"`).split(m.texto).join(textoDaLonga(n));
       };
       const linhasDe = (de, ate) => Array.from({ length: ate - de + 1 }, (_, i) => linhaHtml(de + i)).join("");
-      const todasAsConversas = Array.from({ length: CONVERSAS }, (_, i) =>
-        linhaDaLista.html.split(linhaDaLista.titulo).join(`Contato ${i}`).split(linhaDaLista.previa).join(`Última mensagem do contato ${i}`),
-      ).join("");
       await app.abrirDocumento(`${EM_BRANCO}?vez=${++aberturas}`);
-      const le = await assinc(ESCREVER, [moldeDaLista.replace("<!--LINHAS-->", todasAsConversas)]);
+      const le = await assinc(ESCREVER, [moldeDaLista.replace("<!--LINHAS-->", linhasDesenhadas)]);
       r.listaEstatica.push(le.navegacao + le.escrita);
       await app.abrirDocumento(`${EM_BRANCO}?vez=${++aberturas}`);
       r.abrirEstatica.push((await assinc(ESCREVER, [moldeDaConversa.replace("<!--LINHAS-->", linhasDe(MENSAGENS - PAGINA + 1, MENSAGENS))])).escrita);
