@@ -94,3 +94,50 @@ test("the signed-in window lists the stored conversations and follows new messag
   await js("[...document.querySelectorAll('.nc-pessoa')].find((e) => e.querySelector('.nc-nome').textContent === 'Carla Dias').click(); return true;");
   await ate(async () => !(await js("return !!document.querySelector('[role=dialog]');")) && (await linhaDe("Carla Dias"))?.ativa, 10_000, "a conversa com a Carla aberta");
 });
+
+// A large account: the list is read in windows after the first rows are drawn. Once it is whole, it holds every
+// stored conversation once, in the store's order, with the archived count and the rail badge of the whole store,
+// and a message that came meanwhile in its place; the neighbour shortcut works at its far end.
+test("a large account's list comes whole, in order, after its first rows", async () => {
+  const N = 1500;
+  const instante = (n) => new Date(Date.UTC(2026, 9, 1) + n * 60_000).toISOString();
+  const lista = Array.from({ length: N }, (_, i) => ({
+    id: `cnv-grande-${i}`, type: "DIRECT", title: `Grande ${i}`, peerId: "usr-ana", createdAt: instante(0), updatedAt: instante(i),
+    // The oldest come in the last window: three unread, two of them archived.
+    unreadCount: i < 3 ? 1 : 0, isArchived: i < 2,
+  }));
+  for (let i = 0; i < N; i += 500) assert.ok("ok" in (await app.chamar("gravar_conversas", { lista: lista.slice(i, i + 500) })));
+  await app.abrirDocumento("app://localhost/index.html?grande=1");
+  await ate(async () => (await titulos()).length > 5, 20_000, "as primeiras linhas");
+  await servico.controle("POST", "mensagens", { conversationId: "cnv-ana", senderId: "usr-ana", content: "Chegou no meio" });
+  await ate(() => js("return document.querySelector('.linha-arquivadas .linha-quantas')?.textContent === '2';"), 30_000, "a contagem das arquivadas");
+  await ate(async () => (await linhaDe("Ana Souza"))?.previa === "Chegou no meio", 15_000, "a mensagem que chegou no meio");
+
+  const noArmazem = (await app.chamar("conversas")).ok;
+  const esperadas = noArmazem.filter((c) => !c.isArchived).map((c) => c.id);
+  const selo = noArmazem.filter((c) => !c.isArchived && !c.isMuted && c.unreadCount > 0).length;
+  assert.equal(await js("return document.querySelector('.trilho-selo')?.textContent;"), String(selo));
+  // The rows, by their place in the list, scrolling through it.
+  const vistas = await app.executarAssincrono(`
+    const pronto = arguments[0];
+    const r = document.querySelector('.lista-rolagem');
+    const porIndice = {};
+    r.scrollTop = 0;
+    const passo = () => requestAnimationFrame(() => requestAnimationFrame(() => {
+      for (const it of r.querySelectorAll('.lista-item')) porIndice[it.dataset.index] = it.querySelector('[data-conversa]').dataset.conversa;
+      if (r.scrollTop + r.clientHeight >= r.scrollHeight - 1) return pronto(porIndice);
+      r.scrollTop += r.clientHeight - 40;
+      passo();
+    }));
+    passo();`);
+  const ids = Object.keys(vistas).map(Number).sort((a, b) => a - b).map((i) => vistas[i]);
+  assert.equal(Object.keys(vistas).length, esperadas.length);
+  assert.deepEqual(ids, esperadas);
+
+  // At the far end: the last row opened, Alt+↑ opens the one before it.
+  await js(`document.querySelector('[data-conversa="${esperadas.at(-1)}"]').click(); return true;`);
+  await ate(() => js("return document.querySelector('.linha-da-lista.ativo')?.dataset.conversa;").then((id) => id === esperadas.at(-1)), 5000, "a última aberta");
+  await js("document.activeElement.blur(); return true;");
+  await tecla("ArrowUp", { altKey: true });
+  await ate(() => js("return document.querySelector('.linha-da-lista.ativo')?.dataset.conversa;").then((id) => id === esperadas.at(-2)), 5000, "a penúltima aberta");
+});
