@@ -17,6 +17,19 @@ export const posicaoDe = (c: Conversa): PosicaoNaLista => ({
 });
 
 const ceder = () => new Promise<void>((ok) => setTimeout(ok, 0));
+// After the first window: once its frame is drawn (two animation frames), so that the next read's answer and
+// its drawing do not hold it back; no longer than a moment in a page that draws no frames (hidden).
+const depoisDoQuadro = () =>
+  new Promise<void>((ok) => {
+    const fim = setTimeout(ok, 100);
+    if (typeof requestAnimationFrame === "function")
+      requestAnimationFrame(() =>
+        requestAnimationFrame(() => {
+          clearTimeout(fim);
+          setTimeout(ok, 0);
+        }),
+      );
+  });
 
 // Reads the list to its end. `aoPedaco` (when given) sees the list so far after each window, its entries each
 // once. Null when an answer is not a list or `seguir()` stopped holding.
@@ -40,8 +53,8 @@ export async function lerEmPedacos(
     if (janela.length < limite) return lista;
     aoPedaco?.(lista.slice());
     apos = posicaoDe(janela[janela.length - 1]);
+    await (limite === PRIMEIRA_JANELA ? depoisDoQuadro() : ceder());
     limite = PEDACO;
-    await ceder();
     if (!seguir()) return null;
   }
 }
