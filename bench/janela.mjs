@@ -1,7 +1,9 @@
 // The open window at rest and under calls, for each program set side by side (bench/lib/programa.mjs): CPU
 // with nothing happening on the pairing screen and in the signed-in window (the local service's seed), with a
-// hand on the mouse and untouched, and hidden in the tray; PSS 5 s after the window maps; 1,000 trivial
-// commands and 1,000 store reads sent at once. Medians of RODADAS runs (default 5), the programs taking turns.
+// hand on the mouse and untouched, and hidden in the tray; PSS 5 s after the window maps; 1,000 neutral
+// commands (a preference read: no store, no signal, no change) and 1,000 reads of a real page of messages (a
+// conversation of long messages seeded in the service, whose newest page is about 35 KiB) sent at once.
+// Medians of RODADAS runs (default 5), the programs taking turns.
 // Run: node bench/janela.mjs (after scripts/construir testes).
 import { abrirPrograma, ate, cpu, mediana, memoria, pausa, programas } from "./lib/programa.mjs";
 
@@ -9,27 +11,41 @@ const RODADAS = Number(process.env.RODADAS || 5);
 const JANELA_MS = 8000; // each CPU figure is taken over this long
 const OCIOSO_MS = 12000; // longer than the page takes to call itself untouched
 
+// The conversation whose pages the reads take: the seed's, plus MENSAGENS_LONGAS long messages sent into it
+// before sign-in, so that the sync stores them and its newest page (60 messages) is about 35 KiB of JSON.
+const CONVERSA_LONGA = { conversationId: "cnv-bruno", senderId: "usr-bruno" };
+const MENSAGENS_LONGAS = 60;
+const PAGINA_MINIMA = 34 * 1024;
+const textoLongo = (i) =>
+  `Mensagem ${i} do relatório: revisei as planilhas de novembro, os números de vendas batem com o estoque.`;
+
 // 1,000 commands sent at once, answered as the page reads them (a JSON text is parsed; an object is taken as is).
 const CHAMADAS = `
-  const [n, pronto] = arguments;
+  const [n, conversa, pronto] = arguments;
   const q = window.webkit.messageHandlers.quorla;
   const ler = (v) => (typeof v === "string" ? JSON.parse(v) : v);
   const chamar = (m) => q.postMessage(m).then(ler);
-  const todas = (f) => Promise.all(Array.from({ length: n }, (_, i) => chamar(f(i))));
+  const todas = (m) => Promise.all(Array.from({ length: n }, () => chamar(m)));
   (async () => {
-    const ids = (await chamar("conversas\\n{}")).map((c) => c.id);
-    const selo = () => 'selo\\n{"total":0}';
-    const banco = (i) => i % 2 ? "conversa\\n" + JSON.stringify({ id: ids[i % ids.length] })
-      : "mensagens\\n" + JSON.stringify({ conversa: ids[i % ids.length], antesDe: null, limite: null });
-    await todas(selo);
-    await todas(banco);
+    const neutro = "preferencias\\n{}";
+    const pagina = "mensagens\\n" + JSON.stringify({ conversa, antesDe: null, limite: null });
+    const bytes = new TextEncoder().encode(JSON.stringify(await chamar(pagina))).length;
+    await todas(neutro);
+    await todas(pagina);
     let t0 = performance.now();
-    await todas(selo);
+    await todas(neutro);
     const trivial = performance.now() - t0;
     t0 = performance.now();
-    await todas(banco);
-    pronto({ trivial, banco: performance.now() - t0 });
+    await todas(pagina);
+    pronto({ trivial, banco: performance.now() - t0, bytes });
   })().catch((e) => pronto({ erro: String(e) }));
+`;
+
+// The size in bytes of the conversation's newest page as the page reads it.
+const TAMANHO_DA_PAGINA = `
+  const [conversa, pronto] = arguments;
+  window.webkit.messageHandlers.quorla.postMessage("mensagens\\n" + JSON.stringify({ conversa, antesDe: null, limite: null }))
+    .then((v) => pronto(new TextEncoder().encode(typeof v === "string" ? v : JSON.stringify(v)).length), () => pronto(0));
 `;
 
 // CPU over JANELA_MS while the pointer moves over the window every 2 s.
@@ -58,16 +74,22 @@ async function umaRodada(programa) {
     f["CPU, pareamento, mão no mouse (núcleos)"] = await comMao(app);
     f["CPU, pareamento, parado (núcleos)"] = await parado(app);
 
+    for (let i = 0; i < MENSAGENS_LONGAS; i++) {
+      await app.servico.controle("POST", "mensagens", { ...CONVERSA_LONGA, content: textoLongo(i) });
+    }
     await app.servico.controle("POST", "pareamentos/aprovar", {});
     await ate(() => app.js("return document.querySelectorAll('.lista-rolagem .linha-da-lista').length >= 5;"), 40000, "a lista");
+    await ate(async () => (await app.jsAssincrono(TAMANHO_DA_PAGINA, [CONVERSA_LONGA.conversationId])) >= PAGINA_MINIMA,
+      40000, "a página longa no armazém");
     await pausa(3000);
     f["CPU, janela principal, mão no mouse (núcleos)"] = await comMao(app);
     app.mexerPonteiro();
-    const r = await app.jsAssincrono(CHAMADAS, [1000]);
+    const r = await app.jsAssincrono(CHAMADAS, [1000, CONVERSA_LONGA.conversationId]);
     if (r.erro) throw new Error(r.erro);
-    f["1.000 selo de uma vez (ms)"] = r.trivial;
-    f["1.000 conversa/mensagens de uma vez (ms)"] = r.banco;
-    f["  razão sobre 1.000 selo"] = r.banco / r.trivial;
+    f["1.000 preferencias de uma vez (ms)"] = r.trivial;
+    f["1.000 mensagens (página de 60) de uma vez (ms)"] = r.banco;
+    f["  razão sobre 1.000 preferencias"] = r.banco / r.trivial;
+    f["  tamanho da página (KiB)"] = r.bytes / 1024;
     f["CPU, janela principal, parado (núcleos)"] = await parado(app);
     f["memória, janela principal (PSS MB)"] = memoria(app.processos()).total;
 

@@ -43,7 +43,12 @@ Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, co
     auto d = c.preparar(ids ? nomeadas : todas);
     if (!d) return d.falha();
     if (ids) d->ligar(1, Json(*ids).dump(-1, ' ', false, Json::error_handler_t::replace));
-    std::string lista = "[";
+    // The whole list is nearly as long as it was the last time: one buffer of about that size spares the
+    // dozen doublings a text of megabytes goes through, each copying what was written and touching fresh pages.
+    thread_local size_t tamanho_anterior = 0;
+    std::string lista;
+    if (!ids) lista.reserve(tamanho_anterior + tamanho_anterior / 16 + 64);
+    lista += '[';
     for (bool primeira = true;; primeira = false) {
       auto passo = d->passo();
       if (!passo) return passo.falha();
@@ -52,6 +57,7 @@ Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, co
       QUORLA_TENTAR(banco::escrever_entrada_da_lista(lista, *d));
     }
     lista += ']';
+    if (!ids) tamanho_anterior = lista.size();
     Resposta r;
     r.json = std::move(lista);
     return r;

@@ -92,7 +92,7 @@ void escrever_conversa(std::string& saida, const LinhaDeConversa& l, std::string
   LinhaDeConversa com_data = l;
   com_data.data = std::string(data);
   Json o = conversa_em_json(com_data);
-  for (const auto& e : extras) o[std::string(e.chave)] = Json::parse(e.valor);
+  for (const auto& e : extras) o[std::string(e.chave)] = Json::parse(e.texto());
   saida += escrever_json(o);
 }
 }  // namespace
@@ -111,12 +111,12 @@ Feito escrever_entrada_da_lista(std::string& saida, const Declaracao& d) {
   if (!l) return l.falha();
   auto data = d.texto_vista(11);
   if (!data) return data.falha();
-  std::string ultima = "null";
-  if (!d.nula(12)) {
-    ultima.clear();
-    QUORLA_TENTAR(escrever_linha_da_mensagem(ultima, d, 12));
-  }
-  escrever_conversa(saida, *l, *data, {{"lastActivityAt", como_texto_json(l->last_activity_at)}, {"lastLocal", std::move(ultima)}});
+  // The last message's text, in a buffer kept from row to row.
+  thread_local std::string ultima;
+  ultima.clear();
+  if (d.nula(12)) ultima = "null";
+  else QUORLA_TENTAR(escrever_linha_da_mensagem(ultima, d, 12));
+  escrever_conversa(saida, *l, *data, {{"lastActivityAt", como_texto_json(l->last_activity_at)}, {"lastLocal", {}, false, &ultima}});
   return feito();
 }
 

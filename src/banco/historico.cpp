@@ -117,18 +117,13 @@ Saida importar(Estado& estado, const std::string& chave, const std::string& url,
     }
     if (!claro.ok()) return claro.falha();
     std::string().swap(pacote);
-    // The whole stream is checked (and its size bounded) before anything is parsed; the parser then reads
-    // the text as it is inflated, so the text is never held whole beside the document.
-    Resultado<uint64_t> tamanho = uint64_t(0);
-    {
-      Cronometro c{campo(med, &Medicoes::descomprimir)};
-      tamanho = medir_gzip(claro.valor(), limites.documento_maximo);
-    }
-    if (!tamanho.ok()) return tamanho.falha();
-    if (med) med->bytes_do_documento = *tamanho;
+    // The parser reads the text as it is inflated, once, so the text is never held whole beside the document;
+    // the stream is still checked whole (CRC, size bound) before the document counts.
+    uint64_t tamanho = 0;
     Cronometro c{campo(med, &Medicoes::interpretar)};
-    auto lido = ler_documento_comprimido(claro.valor());
+    auto lido = ler_documento_comprimido(claro.valor(), limites.documento_maximo, &tamanho);
     if (!lido.ok()) return lido.falha();
+    if (med) med->bytes_do_documento = tamanho;
     doc = std::move(lido.valor());
   }
 

@@ -14,9 +14,9 @@
 
 namespace quorla::banco::historico {
 
-// How long each phase took, for measurement.
+// How long each phase took, for measurement. The text is inflated as it is parsed: `interpretar` holds both.
 struct Medicoes {
-  std::chrono::nanoseconds download{}, decifrar{}, descomprimir{}, interpretar{}, transacao{}, trava{};
+  std::chrono::nanoseconds download{}, decifrar{}, interpretar{}, transacao{}, trava{};
   uint64_t bytes_do_pacote = 0;
   uint64_t bytes_do_documento = 0;
 };

@@ -275,7 +275,7 @@ void escrever_com_membros(std::string& s, const std::vector<MembroDeTopo>& membr
                           const std::vector<Substituicao>& subs) {
   size_t tamanho = s.size() + 2;
   for (const auto& m : membros) tamanho += m.chave.size() + m.valor.size() + 4;
-  for (const auto& r : subs) tamanho += r.chave.size() + r.valor.size() + 4;
+  for (const auto& r : subs) tamanho += r.chave.size() + r.texto().size() + 4;
   if (s.capacity() < tamanho) s.reserve(std::max(tamanho, 2 * s.capacity()));
   s += '{';
   bool primeiro = true;
@@ -296,7 +296,7 @@ void escrever_com_membros(std::string& s, const std::vector<MembroDeTopo>& membr
       continue;
     }
     if (c == 0) ++i;  // replaced or removed
-    if (!subs[j].remover) escrever(subs[j].chave, subs[j].valor);
+    if (!subs[j].remover) escrever(subs[j].chave, subs[j].texto());
     ++j;
   }
   s += '}';

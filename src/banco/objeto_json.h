@@ -44,6 +44,10 @@ struct Substituicao {
   std::string_view chave;  // plain ASCII, needing no escape
   std::string valor;
   bool remover = false;
+  // When set, the value's text in place of `valor`, borrowed (it must outlive the write): a large value is
+  // not copied.
+  const std::string* externo = nullptr;
+  std::string_view texto() const { return externo ? std::string_view(*externo) : std::string_view(valor); }
 };
 
 // The object with those members set or removed, keys kept in byte order; `substituicoes` must be sorted by

@@ -78,16 +78,37 @@ class Inflador {
 
 constexpr size_t janela = 256 * 1024;
 
-// The inflated text as a stream for the JSON parser, a window at a time.
+// The inflated text as a stream for the JSON parser, a window at a time, ending (as too large) once more
+// than `maximo` bytes have come out: the parser never sees more than that.
 class FluxoInflado : public std::streambuf {
  public:
-  explicit FluxoInflado(std::string_view gzip) : inflador_(gzip), janela_(janela) { falhou_ = !inflador_.aberto(); }
+  FluxoInflado(std::string_view gzip, uint64_t maximo) : inflador_(gzip), janela_(janela), maximo_(maximo) {
+    falhou_ = !inflador_.aberto();
+  }
   bool falhou() const { return falhou_; }
   bool cancelado() const { return cancelado_; }
+  bool grande() const { return grande_; }
+  uint64_t total() const { return total_; }
+  // Whether bytes follow the gzip stream's trailer (they belong to no document).
+  bool sobra() const { return inflador_.restante() != 0; }
+
+  // Inflates, without keeping it, whatever the parser left unread, so that the whole stream is checked (CRC,
+  // size) in stream order as if it had been measured before the parse.
+  void drenar() {
+    setg(nullptr, nullptr, nullptr);
+    while (proxima()) setg(nullptr, nullptr, nullptr);
+  }
 
  protected:
   int_type underflow() override {
-    while (!terminou_ && !falhou_) {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    return proxima() ? traits_type::to_int_type(janela_[0]) : traits_type::eof();
+  }
+
+ private:
+  // The next window of text: false at the end, on a failure, or past `maximo`.
+  bool proxima() {
+    while (!terminou_ && !falhou_ && !grande_) {
       if (trabalho_cancelado()) {
         falhou_ = cancelado_ = true;
         break;
@@ -95,20 +116,27 @@ class FluxoInflado : public std::streambuf {
       auto passo = inflador_.inflar(janela_.data(), janela_.size());
       terminou_ = passo.estado == Inflador::fim;
       falhou_ = passo.estado == Inflador::erro;
+      total_ += passo.escritos;
+      if (total_ > maximo_) {
+        grande_ = true;
+        break;
+      }
       if (passo.escritos > 0) {
         setg(janela_.data(), janela_.data(), janela_.data() + passo.escritos);
-        return traits_type::to_int_type(janela_[0]);
+        return true;
       }
     }
-    return traits_type::eof();
+    return false;
   }
 
- private:
   Inflador inflador_;
   std::vector<char> janela_;
+  uint64_t maximo_;
+  uint64_t total_ = 0;
   bool terminou_ = false;
   bool falhou_ = false;
   bool cancelado_ = false;
+  bool grande_ = false;
 };
 
 std::string em_mib(uint64_t bytes) { return std::to_string(bytes >> 20); }
@@ -188,12 +216,16 @@ Resultado<std::string> descomprimir(std::string_view gzip, uint64_t maximo) {
   return falha(t::corrompido);
 }
 
-Resultado<Json> ler_documento_comprimido(std::string_view gzip) {
-  FluxoInflado fluxo(gzip);
+Resultado<Json> ler_documento_comprimido(std::string_view gzip, uint64_t maximo, uint64_t* tamanho) {
+  FluxoInflado fluxo(gzip, maximo);
   std::istream entrada(&fluxo);
   auto lido = ler_json(entrada);
+  // The stream's own faults come first, in the order a measurement before the parse would meet them.
+  fluxo.drenar();
   if (fluxo.cancelado()) return falha(texto_encerrando);
-  if (fluxo.falhou()) return falha(t::corrompido);
+  if (fluxo.grande()) return falha(preencher(t::documento_grande, em_mib(maximo)));
+  if (fluxo.falhou() || fluxo.sobra()) return falha(t::corrompido);
+  if (tamanho) *tamanho = fluxo.total();
   if (!lido) return falha(t::corrompido);
   return verificar_documento(std::move(*lido));
 }
@@ -222,9 +254,7 @@ Resultado<Json> abrir_historico(std::string_view pacote, std::string_view chave,
   if (!k) return falha(t::chave_invalida);
   auto claro = abrir_pacote(pacote, *k);
   if (!claro.ok()) return claro.falha();
-  auto tamanho = medir_gzip(claro.valor(), limites.documento_maximo);
-  if (!tamanho.ok()) return tamanho.falha();
-  return ler_documento_comprimido(claro.valor());
+  return ler_documento_comprimido(claro.valor(), limites.documento_maximo);
 }
 
 std::string texto_da_falha_de_download(const http::FalhaHttp& f, const Limites& limites) {

@@ -54,9 +54,12 @@ Resultado<std::string> descomprimir(std::string_view gzip, uint64_t maximo);
 
 // Parses the document and checks app, v and messages, in that order.
 Resultado<Json> ler_documento(std::string_view texto);
-// The same, reading the text straight out of a stream that passed medir_gzip, so that the inflated text is
-// never held whole: memory is the parsed document's.
-Resultado<Json> ler_documento_comprimido(std::string_view gzip);
+// The same, reading the text straight out of one gzip stream as it is inflated, so that the inflated text is
+// never held whole and is inflated once: memory is the parsed document's. The stream is checked whole as
+// medir_gzip checks it, and its faults come before the parser's: "Histórico corrompido" for a bad stream or
+// bytes after it, the size text past `maximo` (the parser never reads beyond it). `tamanho`, when given,
+// receives the inflated size of a stream that passed.
+Resultado<Json> ler_documento_comprimido(std::string_view gzip, uint64_t maximo, uint64_t* tamanho = nullptr);
 // The checks alone.
 Resultado<Json> verificar_documento(Json documento);
 

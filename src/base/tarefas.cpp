@@ -6,7 +6,8 @@
 namespace quorla {
 
 Tarefas::Tarefas(unsigned threads) {
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { trabalhar(); });
+  for (unsigned i = 0; i < threads; ++i) trabalhadores_.push_back(std::make_unique<Trabalhador>());
+  for (auto& t : trabalhadores_) threads_.emplace_back([this, w = t.get()] { trabalhar(*w); });
 }
 
 Tarefas::~Tarefas() {
@@ -14,24 +15,36 @@ Tarefas::~Tarefas() {
     std::lock_guard g(mutex_);
     parar_ = true;
   }
-  cv_.notify_all();
+  for (auto& t : trabalhadores_) t->cv.notify_all();
   for (auto& t : threads_) t.join();
 }
 
 void Tarefas::iniciar(std::function<void()> tarefa) {
+  Trabalhador* acordar = nullptr;
   {
     std::lock_guard g(mutex_);
     fila_.push_back(std::move(tarefa));
+    if (!ociosos_.empty()) {
+      acordar = ociosos_.back();
+      ociosos_.pop_back();
+      acordar->chamado = true;
+    }
   }
-  cv_.notify_one();
+  // With nobody idle, a busy worker takes the task when it finishes its own.
+  if (acordar) acordar->cv.notify_one();
 }
 
-void Tarefas::trabalhar() {
+void Tarefas::trabalhar(Trabalhador& eu) {
   for (;;) {
     std::function<void()> tarefa;
     {
       std::unique_lock g(mutex_);
-      cv_.wait(g, [this] { return parar_ || !fila_.empty(); });
+      while (!parar_ && fila_.empty()) {
+        eu.chamado = false;
+        ociosos_.push_back(&eu);
+        eu.cv.wait(g, [&] { return eu.chamado || parar_; });
+        if (!eu.chamado) std::erase(ociosos_, &eu);
+      }
       if (fila_.empty()) return;
       tarefa = std::move(fila_.front());
       fila_.pop_front();

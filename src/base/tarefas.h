@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,11 +28,20 @@ class Tarefas {
   static Tarefas& em_fila();
 
  private:
-  void trabalhar();
+  // A worker waits on a condition of its own, so that a new task goes to the one that went idle last: its
+  // caches, thread-local buffers and allocator arena are still warm. Woken in turn, every call ran on a cold
+  // thread, whose arena gave its pages back between calls and faulted them in again (reading the arguments of
+  // a sync page cost several times the parse itself).
+  struct Trabalhador {
+    std::condition_variable cv;
+    bool chamado = false;  // taken off the idle stack by iniciar()
+  };
+  void trabalhar(Trabalhador& eu);
 
   std::mutex mutex_;
-  std::condition_variable cv_;
   std::deque<std::function<void()>> fila_;
+  std::vector<std::unique_ptr<Trabalhador>> trabalhadores_;
+  std::vector<Trabalhador*> ociosos_;  // the last one went idle last
   bool parar_ = false;
   std::vector<std::thread> threads_;
 };

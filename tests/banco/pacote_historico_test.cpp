@@ -170,6 +170,47 @@ TEST(PacoteDoHistorico, Documento) {
   }
 }
 
+// The document read while it inflates checks the stream as a measurement before the parse would: its size
+// bound and its faults come before the parser's, a parse that succeeds does not skip the trailer's CRC, and
+// the parser never reads past the bound.
+TEST(PacoteDoHistorico, DocumentoLidoAoDescomprimir) {
+  const std::string gz = testes::gzip(doc_valido);
+  std::string crc = gz;
+  crc[crc.size() - 6] = char(crc[crc.size() - 6] ^ 0x10);  // inside the CRC-32 of the trailer
+  const std::string zeros = testes::gzip(std::string(300000, '\0'));
+  const std::string invalido_e_grande = testes::gzip("{" + std::string(300000, 'x'));
+  const std::string grande = preencher(t::documento_grande, "0");
+  struct Caso {
+    std::string gzip;
+    uint64_t maximo;
+    const char* erro;  // null: accepted
+    std::string texto_do_erro = {};
+  } casos[] = {
+      {gz, doc_valido.size(), nullptr},
+      {gz, doc_valido.size() - 1, "", grande},
+      {gz + "lixo", 1 << 20, t::corrompido},
+      {gz + testes::gzip("{}"), 1 << 20, t::corrompido},
+      {crc, 1 << 20, t::corrompido},
+      {gz.substr(0, gz.size() - 1), 1 << 20, t::corrompido},
+      {"isto não é gzip", 1 << 20, t::corrompido},
+      {zeros, 100000, "", grande},
+      {zeros, 1 << 20, t::corrompido},
+      {invalido_e_grande, 100000, "", grande},
+      {testes::gzip("[1]"), 1 << 20, t::formato_desconhecido},
+  };
+  for (const auto& c : casos) {
+    uint64_t tamanho = 0;
+    auto r = ler_documento_comprimido(c.gzip, c.maximo, &tamanho);
+    ASSERT_EQ(r.ok(), c.erro == nullptr) << c.gzip.size() << " " << (r.ok() ? "" : r.erro());
+    if (c.erro == nullptr) {
+      EXPECT_EQ(r.valor()["userId"], "u1");
+      EXPECT_EQ(tamanho, doc_valido.size());
+    } else {
+      EXPECT_EQ(r.erro(), c.texto_do_erro.empty() ? std::string(c.erro) : c.texto_do_erro) << c.gzip.size();
+    }
+  }
+}
+
 TEST(PacoteDoHistorico, OrdemDasVerificacoes) {
   auto k = chave_aleatoria();
   std::string chave = chave_em_texto(k);
