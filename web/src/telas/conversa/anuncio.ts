@@ -22,11 +22,24 @@ export function ultimaDeOutros(mensagens: readonly Mensagem[], eu: string): Mens
   return null;
 }
 
-export function useAnuncioDeChegada(mensagens: readonly Mensagem[], eu: string): Anuncio | null {
+// `aoVivo` false: the messages are a window that let the newest go (the reader is far up a long history); its
+// last message is no arrival, and when the window comes back to the newest its last one is taken as seen.
+export function useAnuncioDeChegada(mensagens: readonly Mensagem[], eu: string, aoVivo = true): Anuncio | null {
   const abertaEm = useRef(Date.now());
   const vista = useRef<string | null | undefined>(undefined); // undefined: nothing loaded yet
+  const voltou = useRef(false);
   const [anuncio, setAnuncio] = useState<Anuncio | null>(null);
   useEffect(() => {
+    if (!aoVivo) {
+      voltou.current = vista.current !== undefined;
+      return;
+    }
+    if (voltou.current) {
+      voltou.current = false;
+      const m = ultimaDeOutros(mensagens, eu);
+      vista.current = m ? chaveDe(m) : null;
+      return;
+    }
     if (vista.current === undefined && !mensagens.length) return;
     const m = ultimaDeOutros(mensagens, eu);
     const chave = m ? chaveDe(m) : null;
@@ -37,6 +50,6 @@ export function useAnuncioDeChegada(mensagens: readonly Mensagem[], eu: string):
     const texto = nomeDaMensagem({ minha: false, remetente: m.senderName, texto: previaDaMensagem(m, eu), hora: horaCurta(m.createdAt) });
     setAnuncio((a) => ({ vez: (a?.vez ?? 0) + 1, texto }));
     anunciar(texto);
-  }, [mensagens, eu]);
+  }, [mensagens, eu, aoVivo]);
   return anuncio;
 }
