@@ -249,7 +249,9 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
       const destacada = atual.current.janela.destacada;
       const fim = !destacada && noFimDaLista(el);
       setNoFim(fim);
-      grudarNoFim.current = fim;
+      // A send (or the bottom button) from a window that let the newest messages go keeps the list glued until
+      // the newest page is read again.
+      if (!(destacada && grudarNoFim.current)) grudarNoFim.current = fim;
       if (centrando.current) return;
       if (el.scrollTop < LIMIAR_DO_TOPO) void carregarAntigas();
       else if (destacada && el.scrollHeight - el.scrollTop - el.clientHeight < LIMIAR_DO_TOPO) void carregarNovas();
@@ -424,7 +426,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
 
   const chaves = useMemo(() => rows.filter((r) => r.m.type !== "SYSTEM").map((r) => String(r.m.key ?? "")), [rows]);
   const teclado = useFocoDasMensagens(chaves);
-  const anuncio = useAnuncioDeChegada(mensagens, eu, !janela.destacada);
+  const anuncio = useAnuncioDeChegada(mensagens, eu, !janela.destacada, janela.destacada ? (c.lastLocal ?? null) : null);
   const mencoes = useEstavel(p.nomesDosMembros);
   const reacoesDaConversa = useEstavel(c.reactions ?? null);
   const marcas = useEstavel({ deliveredUpToId: c.deliveredUpToId, readUpToId: c.readUpToId });
