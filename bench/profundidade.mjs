@@ -6,7 +6,7 @@
 // again, each older page as soon as the last one is drawn, down to the first message. Figures:
 //   - an older page's cost, from the scroll to the top to its rows drawn (the second animation frame after a
 //     row of the page is in the document), as the median of PAGINAS_POR_MARCA pages right after the start and
-//     after 1,000 / 10,000 / 50,000 / 100,000 messages read through;
+//     of those that bring the messages read through to 1,000 / 10,000 / 50,000 / 100,000;
 //   - the web process's memory (PSS and anonymous, from smaps_rollup) at those marks, 2 s after the last page;
 //     and what each message read through keeps (the growth from the start, per message);
 //   - the baseline, in the same web view and the same run, before the descent: the conversation column with its
@@ -180,8 +180,9 @@ async function medir(programa) {
     };
     if (await marcar("início", PAGINA)) {
       for (const m of MARCAS) {
-        // Read through to the mark: the page that brings the loaded messages to it.
-        const ate = Math.ceil(m / PAGINA) - 1;
+        // Read through to just before the mark: the pages measured are those that bring the loaded messages to
+        // it (the last mark is the top of the conversation, with no page past it).
+        const ate = Math.ceil(m / PAGINA) - 1 - PAGINAS_POR_MARCA;
         while (pagina < ate && !r.parou) {
           if (Date.now() - t0 > PRAZO_MIN * 60_000) {
             r.parou = `prazo de ${PRAZO_MIN} min: ${pagina * PAGINA} mensagens lidas`;
@@ -192,6 +193,8 @@ async function medir(programa) {
         if (r.parou || !(await marcar(`depois de ${m}`, m))) break;
       }
     }
+    // What stays once the program has been left alone a while (its collector and allocator have had time).
+    if (r.marcas.length) r.parado = await pausa(30_000).then(mem);
     return r;
   } finally {
     await p.fechar().catch((e) => console.log(`  (${e.message.split("\n")[0]})`));
@@ -210,6 +213,7 @@ function relatar(r) {
         `   PSS ${mb(m.mem.pss).padStart(7)} (${(m.mem.pss / r.memEstatica.pss).toFixed(2)}x)   anônima ${mb(m.mem.anon).padStart(7)} (${(m.mem.anon / r.memEstatica.anon).toFixed(2)}x)${cresc}`,
     );
   }
+  if (r.parado) console.log(`  30 s parado depois da última marca: PSS ${mb(r.parado.pss)}, anônima ${mb(r.parado.anon)}`);
   if (r.marcas.length > 1) {
     const u = r.marcas.at(-1);
     console.log(`  custo da página: ${(u.pagina / inicio.pagina).toFixed(2)}x do início depois de ${u.lidas} mensagens lidas`);
