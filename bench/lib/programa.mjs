@@ -173,9 +173,10 @@ export async function cpu(processos, durante) {
   return (c1 - c0) / TICKS_POR_S / ((performance.now() - t0) / 1000);
 }
 
-// PSS and private memory of each process, in MB, from smaps_rollup; `total` sums them, `web` is the web process.
+// PSS and private memory of each process, in MB, from smaps_rollup; `total` sums them, `web` is the web process
+// (`webAnonima`: its anonymous memory, the heap that a page's data grows).
 export function memoria(processos) {
-  const r = { total: 0, web: 0, webPrivada: 0 };
+  const r = { total: 0, web: 0, webPrivada: 0, webAnonima: 0 };
   for (const p of processos) {
     let t;
     try {
@@ -189,6 +190,7 @@ export function memoria(processos) {
     if (p.nome.startsWith("WebKitWebProc")) { // the kernel keeps 15 characters of a name
       r.web += pss;
       r.webPrivada += (kb("Private_Clean") + kb("Private_Dirty")) / 1024;
+      r.webAnonima += kb("Anonymous") / 1024;
     }
   }
   return r;

@@ -41,7 +41,8 @@ Saida inserir_local(Estado& estado, const Json& mensagem);
 Saida status_local(Estado& estado, const Texto& chave, const TextoOpcional& status);
 Saida remover_local(Estado& estado, const Texto& chave);
 Saida pendentes(Estado& estado);
-Saida mensagens(Estado& estado, const Texto& conversa, const InteiroOpcional& antesDe, const InteiroOpcional& limite);
+Saida mensagens(Estado& estado, const Texto& conversa, const InteiroOpcional& antesDe, const InteiroOpcional& limite,
+                const InteiroOpcional& depoisDe);
 Saida apagada(Estado& estado, const Texto& conversa, int64_t id, const Texto& escopo, const Texto& quando);
 Saida reacoes(Estado& estado, int64_t id, const Json& reacoes);
 Saida limpar_ate(Estado& estado, const Texto& conversa, int64_t ate);

@@ -22,11 +22,24 @@ int64_t tamanho_da_pagina(const InteiroOpcional& limite) {
 
 }  // namespace
 
-Saida mensagens(Estado& estado, const Texto& conversa, const InteiroOpcional& antesDe, const InteiroOpcional& limite) {
+Saida mensagens(Estado& estado, const Texto& conversa, const InteiroOpcional& antesDe, const InteiroOpcional& limite,
+                const InteiroOpcional& depoisDe) {
   return banco::com_banco(estado, [&](banco::Conexao& c) -> Saida {
     const int64_t pagina = tamanho_da_pagina(limite);
     std::vector<Json> lista;
-    if (antesDe) {
+    if (depoisDe && !antesDe) {
+      // The oldest page of visible messages newer than `depoisDe`: a view that let newer pages go reads them
+      // again, from where it holds them on. Pending messages come with the newest page only.
+      static const std::string sql = banco::selecionar_mensagens(
+          "FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL AND id > ?2 "
+          "ORDER BY id ASC LIMIT ?3");
+      auto d = c.preparar(sql);
+      if (!d) return d.falha();
+      d->ligar(1, conversa).ligar(2, *depoisDe).ligar(3, pagina);
+      auto r = banco::ler_mensagens(*d);
+      if (!r) return r.falha();
+      lista = std::move(r.valor());
+    } else if (antesDe) {
       static const std::string sql = banco::selecionar_mensagens(
           "FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL AND id < ?2 "
           "ORDER BY id DESC LIMIT ?3");

@@ -199,7 +199,7 @@ const std::array<Entrada, 47> tabela = {{
     entrada<&k::status_local>("status_local", S, C<"chave">{}, C<"status">{}),
     entrada<&k::remover_local>("remover_local", S, C<"chave">{}),
     entrada<&k::pendentes>("pendentes", S),
-    entrada<&k::mensagens>("mensagens", S, C<"conversa">{}, C<"antesDe">{}, C<"limite">{}),
+    entrada<&k::mensagens>("mensagens", S, C<"conversa">{}, C<"antesDe">{}, C<"limite">{}, C<"depoisDe">{}),
     entrada<&k::apagada>("apagada", S, C<"conversa">{}, C<"id">{}, C<"escopo">{}, C<"quando">{}),
     entrada<&k::reacoes>("reacoes", S, C<"id">{}, C<"reacoes">{}),
     entrada<&k::limpar_ate>("limpar_ate", S, C<"conversa">{}, C<"ate">{}),

@@ -59,6 +59,13 @@ TEST_F(Consultas, PaginasDeMensagens) {
       {{{"conversa", "c"}, {"antesDe", 5}, {"limite", 1000}}, faixa(1, 4)},
       {{{"conversa", "c"}, {"antesDe", 1}}, {}},
       {{{"conversa", "nenhuma"}}, {}},
+      // Newer pages, oldest first, never with the pending messages; `antesDe` wins when both are given.
+      {{{"conversa", "c"}, {"depoisDe", 540}, {"limite", 5}}, faixa(541, 545)},
+      {{{"conversa", "c"}, {"depoisDe", 0}}, faixa(1, 60)},
+      {{{"conversa", "c"}, {"depoisDe", 597}}, faixa(598, 600)},
+      {{{"conversa", "c"}, {"depoisDe", 600}}, {}},
+      {{{"conversa", "c"}, {"depoisDe", nullptr}, {"limite", 10}}, mais(faixa(591, 600), p)},
+      {{{"conversa", "c"}, {"antesDe", 591}, {"depoisDe", 100}, {"limite", 10}}, faixa(581, 590)},
   };
   for (const auto& c : casos) EXPECT_EQ(ids(ok("mensagens", c.args)), c.esperado) << c.args.dump();
 }

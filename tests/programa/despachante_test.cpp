@@ -132,8 +132,10 @@ TEST_F(Despachante, OpcionaisAusentesENulosIguais) {
     auto r = chamar(ctx, "mensagens", args);
     EXPECT_FALSE(rejeitado_nos_argumentos(r, "mensagens")) << r.texto;
   }
-  auto r = chamar(ctx, "mensagens", R"({"conversa":"c","antesDe":"1"})");
-  EXPECT_TRUE(rejeitado_nos_argumentos(r, "mensagens"));
+  for (const char* args : {R"({"conversa":"c","antesDe":"1"})", R"({"conversa":"c","depoisDe":"1"})"}) {
+    auto r = chamar(ctx, "mensagens", args);
+    EXPECT_TRUE(rejeitado_nos_argumentos(r, "mensagens")) << args;
+  }
 }
 
 TEST_F(Despachante, CorpoBrutoNaoServeAComandoJson) {

@@ -108,6 +108,9 @@ export const nativo = {
     conversa: (id: string) => invocar<Conversa | null>("conversa", { id }),
     mensagens: (conversa: string, antesDe?: number | null, limite?: number | null) =>
       invocar<Mensagem[]>("mensagens", { conversa, antesDe: antesDe ?? null, limite: limite ?? null }),
+    // The oldest `limite` visible server messages newer than `depoisDe`, oldest first (no pending ones).
+    mensagensDepois: (conversa: string, depoisDe: number, limite?: number | null) =>
+      invocar<Mensagem[]>("mensagens", { conversa, depoisDe, limite: limite ?? null }),
     ingerir: (msgs: Json[], eu: string, aberta: string | null, fonte: "sync" | "socket" | "ack" | "page") =>
       invocar<ResultadoDaIngestao>("ingerir", { msgs, eu, aberta, fonte }),
     gravarConversas: (lista: Json[]) => invocar<null>("gravar_conversas", { lista }),

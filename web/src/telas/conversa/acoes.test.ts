@@ -8,20 +8,24 @@ import { estadoGeral } from "../../estado/geral";
 import { nativo, type Mensagem } from "../../nativo";
 import { servico } from "../../servico";
 import { esquecerSessao, gravarSessao, type Autenticacao } from "../../servico/sessao";
-import { alternarReacao, apagarMensagem, editarMensagem, paginaAnterior, primeiraPagina } from "./acoes";
+import { alternarReacao, apagarMensagem, editarMensagem, paginaAnterior, paginasEmVolta, primeiraPagina } from "./acoes";
 
 // The stand-in bridge has no message pages: answer them here from its store, in the store's order (server ids
 // ascending, pending ones after), the newest `limite` server messages before `antesDe`, pending ones only on
-// the first page.
+// the first page; with `depoisDe` alone, the oldest `limite` after it.
 const ponte = (globalThis as any).webkit.messageHandlers.quorla;
 const original = ponte.postMessage;
 ponte.postMessage = async (mensagem: string) => {
   const quebra = mensagem.indexOf("\n");
   const comando = mensagem.slice(0, quebra);
   if (comando !== "mensagens") return original(mensagem);
-  const { conversa, antesDe, limite } = JSON.parse(mensagem.slice(quebra + 1));
+  const { conversa, antesDe, limite, depoisDe } = JSON.parse(mensagem.slice(quebra + 1));
   nativoFalso.chamadas.push([comando, { conversa, antesDe, limite }]);
   const todas = [...contaAberta().mensagens.values()].filter((m) => m.conversationId === conversa);
+  if (depoisDe != null && antesDe == null) {
+    const depois = todas.filter((m) => typeof m.id === "number" && m.id > depoisDe).sort((a, b) => a.id - b.id);
+    return JSON.stringify(depois.slice(0, limite ?? 60));
+  }
   const comId = todas.filter((m) => typeof m.id === "number" && (antesDe == null || m.id < antesDe)).sort((a, b) => a.id - b.id);
   const pendentes = antesDe == null ? todas.filter((m) => typeof m.id !== "number") : [];
   return JSON.stringify([...comId.slice(-(limite ?? comId.length)), ...pendentes]);
@@ -90,6 +94,26 @@ describe("pages", () => {
     expect(await paginaAnterior("cnv-ana", [c])).toMatchObject({ inicioAlcancado: false });
     const p = await paginas("cnv-ana");
     expect(p[1].query).toMatchObject({ beforeId: String(a.id) });
+  });
+
+  test("reading again what the view let go asks the service nothing, even when the store has less than a page", async () => {
+    const [a, b, c] = await daAna();
+    for (const m of [a, b]) guardar(m);
+    await limparPedidos();
+    expect(await paginaAnterior("cnv-ana", [c], false)).toEqual({ lidas: [a, b].map((m) => expect.objectContaining({ id: m.id })), inicioAlcancado: true });
+    expect(await paginas("cnv-ana")).toHaveLength(0);
+  });
+
+  test("the pages around a stored message hold it, in order; a message not stored gives none", async () => {
+    const todas = await daAna();
+    todas.forEach(guardar);
+    const meio = todas[Math.floor(todas.length / 2)];
+    const r = await paginasEmVolta("cnv-ana", meio.id);
+    const ids = r!.mensagens.map((m) => m.id);
+    expect(ids).toContain(meio.id);
+    expect(ids).toEqual([...ids].sort((x, y) => x - y));
+    expect(r!.chegou).toBe(true); // the seeded conversation is shorter than half a page past it
+    expect(await paginasEmVolta("cnv-ana", 987654321)).toBeNull();
   });
 
   test("nothing loaded with a server id: no older page", async () => {

@@ -30,8 +30,13 @@ export interface PaginaAnterior {
 }
 
 // One older page: the store first, then the service when the store had less than a page (what it sends is
-// stored and read back, so the page always comes in the store's form).
-export async function paginaAnterior(conversa: string, carregadas: readonly Mensagem[]): Promise<PaginaAnterior | null> {
+// stored and read back, so the page always comes in the store's form). `doServico` false: the service has said
+// there is nothing older, and the view is reading again what it let go.
+export async function paginaAnterior(
+  conversa: string,
+  carregadas: readonly Mensagem[],
+  doServico = true,
+): Promise<PaginaAnterior | null> {
   const antesDe = idMaisAntigo(carregadas);
   if (antesDe == null) return null;
   let lidas: Mensagem[];
@@ -41,6 +46,7 @@ export async function paginaAnterior(conversa: string, carregadas: readonly Mens
     return { lidas: [], inicioAlcancado: false };
   }
   let inicioAlcancado = false;
+  if (lidas.length < limites.pagina && !doServico) return { lidas, inicioAlcancado: true };
   if (lidas.length < limites.pagina) {
     let buscou = false;
     try {
@@ -57,6 +63,18 @@ export async function paginaAnterior(conversa: string, carregadas: readonly Mens
     if (buscou) lidas = await nativo.banco.mensagens(conversa, antesDe, limites.pagina).catch(() => lidas);
   }
   return { lidas, inicioAlcancado };
+}
+
+// The stored pages around a message (half a page on each side, the message included), oldest first, when it is
+// still stored and visible; `chegou`: nothing newer is stored past them.
+export async function paginasEmVolta(conversa: string, alvo: number): Promise<{ mensagens: Mensagem[]; chegou: boolean } | null> {
+  const metade = limites.pagina >> 1;
+  const [antes, depois] = await Promise.all([
+    nativo.banco.mensagens(conversa, alvo + 1, metade),
+    nativo.banco.mensagensDepois(conversa, alvo, metade),
+  ]);
+  if (antes.at(-1)?.id !== alvo) return null;
+  return { mensagens: antes.concat(depois), chegou: depois.length < metade };
 }
 
 // Deletion for everyone or for the user alone, after the shell's confirmation. Answers whether it was deleted.

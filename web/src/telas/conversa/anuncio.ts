@@ -22,11 +22,39 @@ export function ultimaDeOutros(mensagens: readonly Mensagem[], eu: string): Mens
   return null;
 }
 
-export function useAnuncioDeChegada(mensagens: readonly Mensagem[], eu: string): Anuncio | null {
+// `aoVivo` false: the messages are a window that let the newest go (the reader is far up a long history): its
+// last message is no arrival, and the conversation's own last message (`ultimaDaConversa`) is announced instead
+// when it is someone else's new one; when the window comes back to the newest, its last one is taken as seen.
+export function useAnuncioDeChegada(
+  mensagens: readonly Mensagem[],
+  eu: string,
+  aoVivo = true,
+  ultimaDaConversa: Mensagem | null = null,
+): Anuncio | null {
   const abertaEm = useRef(Date.now());
   const vista = useRef<string | null | undefined>(undefined); // undefined: nothing loaded yet
+  const voltou = useRef(false);
   const [anuncio, setAnuncio] = useState<Anuncio | null>(null);
+  const dizer = (m: Mensagem) => {
+    const texto = nomeDaMensagem({ minha: false, remetente: m.senderName, texto: previaDaMensagem(m, eu), hora: horaCurta(m.createdAt) });
+    setAnuncio((a) => ({ vez: (a?.vez ?? 0) + 1, texto }));
+    anunciar(texto);
+  };
   useEffect(() => {
+    if (!aoVivo) {
+      voltou.current = vista.current !== undefined;
+      const m = ultimaDaConversa && ultimaDeOutros([ultimaDaConversa], eu);
+      if (!m || vista.current === undefined || chaveDe(m) === vista.current) return;
+      vista.current = chaveDe(m);
+      dizer(m);
+      return;
+    }
+    if (voltou.current) {
+      voltou.current = false;
+      const m = ultimaDeOutros(mensagens, eu);
+      vista.current = m ? chaveDe(m) : null;
+      return;
+    }
     if (vista.current === undefined && !mensagens.length) return;
     const m = ultimaDeOutros(mensagens, eu);
     const chave = m ? chaveDe(m) : null;
@@ -34,9 +62,7 @@ export function useAnuncioDeChegada(mensagens: readonly Mensagem[], eu: string):
     if (chave === vista.current) return;
     vista.current = chave;
     if (!m || (primeira && !(Date.parse(String(m.createdAt)) >= abertaEm.current))) return;
-    const texto = nomeDaMensagem({ minha: false, remetente: m.senderName, texto: previaDaMensagem(m, eu), hora: horaCurta(m.createdAt) });
-    setAnuncio((a) => ({ vez: (a?.vez ?? 0) + 1, texto }));
-    anunciar(texto);
-  }, [mensagens, eu]);
+    dizer(m);
+  }, [mensagens, eu, aoVivo, ultimaDaConversa]); // eslint-disable-line react-hooks/exhaustive-deps
   return anuncio;
 }

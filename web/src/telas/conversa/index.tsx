@@ -1,7 +1,7 @@
 // `conversa`: the conversation view in the main window's middle column: header, message list paged from the local
 // store (and from the service when the store runs out), read marking, the bubble actions, the composer or the
 // notice that replaces it, file drops and the media viewer. The main window mounts it afresh for each conversation.
-import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { Girando, Icone } from "../../componentes";
 import { estadoGeral, useGeral } from "../../estado/geral";
 import { avisar } from "../../estado/avisos";
@@ -31,7 +31,7 @@ import type { NomeDaAcao } from "../../bolhas/regras";
 import { Topo } from "./topo";
 import { useAnuncioDeChegada } from "./anuncio";
 import { useFocoDasMensagens } from "./focoDasMensagens";
-import { alternarReacao, apagarMensagem, editarMensagem, paginaAnterior, primeiraPagina } from "./acoes";
+import { alternarReacao, apagarMensagem, editarMensagem, paginaAnterior, paginasEmVolta, primeiraPagina } from "./acoes";
 import {
   ancoraDeNaoLidas,
   avisoNoLugarDoCompositor,
@@ -43,7 +43,7 @@ import {
   noFimDaLista,
   permissoes,
 } from "./logica";
-import { criarLinhas, juntarAntigas, juntarMaisNovas } from "./janela";
+import { comAntigas, comMaisNovas, comNovas, criarLinhas, emOutroLugar, idMaisNovo, janelaVazia, type Janela } from "./janela";
 import { ListaDeMensagens, type ContextoDasBolhas, type ControleDaLista } from "./listaDeMensagens";
 import { useEstavel } from "./estavel";
 import "./conversa.css";
@@ -64,7 +64,11 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   const digitando = useGeral((e) => e.digitando[id]);
   const p = useMemo(() => permissoes(c), [c]);
 
-  const [mensagens, setMensagens] = useState<Mensagem[]>([]);
+  // The window of the history held (a few pages around the reader; the rest is read again when he comes back).
+  const [janela, setJanela] = useState<Janela>(janelaVazia);
+  const mensagens = janela.mensagens;
+  // Bumped to read the window again at once (it reached the newest messages, or the reader went back to them).
+  const [recarga, setRecarga] = useState(0);
   const [inicioAlcancado, setInicioAlcancado] = useState(false);
   const [carregando, setCarregando] = useState(false);
   const [resposta, setResposta] = useState<Mensagem | null>(null);
@@ -80,8 +84,10 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   const grudarNoFim = useRef(true);
   const ancora = useRef<number | null>(ancoraDeNaoLidas(c)); // fixed while the view lives
   const vivo = useRef(true);
-  const atual = useRef({ mensagens, inicioAlcancado, carregando: false, resposta, editando, bloqueado: p.bloqueado });
-  atual.current = { ...atual.current, mensagens, inicioAlcancado, resposta, editando, bloqueado: p.bloqueado };
+  const atual = useRef({ mensagens, janela, inicioAlcancado, carregando: false, resposta, editando, bloqueado: p.bloqueado });
+  atual.current = { ...atual.current, mensagens, janela, inicioAlcancado, resposta, editando, bloqueado: p.bloqueado };
+  // Bumped whenever the window is read afresh elsewhere: a page asked for before that is dropped.
+  const geracao = useRef(0);
   // Enter and leave events of the drag over the view and its children; the drop zone hides at zero.
   const entradasDoArraste = useRef(0);
   const temporizadorDoDestaque = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -114,22 +120,37 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   // change of the conversation's last message reloads: a conversation update that carries the server copy of a
   // message just sent replaces the pending row while only the list's counter moves, and the acknowledgement then
   // finds nothing left to change.
+  // A window that let the newest messages go reads its own range again instead (edits, reactions, deletions),
+  // unless the reader has just gone back to the bottom (a send, the button): then it is the newest page again.
   const pedido = useRef(0);
   const u = c.lastLocal;
   const ultima = u ? `${u.key ?? ""}|${u.id ?? ""}|${u.localStatus ?? ""}|${u.updatedAt ?? ""}` : "";
   useEffect(() => {
     const n = ++pedido.current;
-    const carregadas = atual.current.mensagens.filter((m) => typeof m.id === "number").length;
-    const limite = Math.min(500, Math.max(limites.pagina, carregadas));
+    const j = atual.current.janela;
+    const carregadas = j.mensagens.filter((m) => typeof m.id === "number").length;
+    const paraOFim = j.destacada && grudarNoFim.current;
+    const ate = j.destacada && !paraOFim ? idMaisNovo(j.mensagens) : null;
+    const limite = paraOFim ? limites.pagina : Math.min(500, Math.max(ate != null ? 1 : limites.pagina, carregadas));
+    const g = geracao.current;
     nativo.banco
-      .mensagens(id, null, limite)
+      .mensagens(id, ate != null ? ate + 1 : null, limite)
       .then((r) => {
+        if (!vivo.current || n !== pedido.current || g !== geracao.current) return;
+        // The window left the newest messages (or came back to them) meanwhile: read again for where it is.
+        if (atual.current.janela.destacada !== j.destacada && !paraOFim) return setRecarga((x) => x + 1);
+        if (paraOFim) {
+          geracao.current++;
+          grudarNoFim.current = true;
+          return setJanela((atuais) => emOutroLugar(atuais, r, false));
+        }
         // Drawn as a transition: a message arriving while the user types yields to the keys.
-        if (vivo.current && n === pedido.current)
-          startTransition(() => setMensagens((atuais) => juntarMaisNovas(atuais, r, limite)));
+        startTransition(() =>
+          setJanela((atuais) => comMaisNovas(atuais, r, limite, grudarNoFim.current, ate ?? Infinity)),
+        );
       })
       .catch(() => {});
-  }, [id, versao, ultima]);
+  }, [id, versao, ultima, recarga]);
 
   // Local copies of the loaded attachments (and fresh links for those without one): messages are looked up when
   // they come in, and those still without a copy again on every change of the conversation (a download ends).
@@ -165,19 +186,24 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     registrarMinhaLeitura(id, l.posicao).catch(() => {});
   }, [id, mensagens, focada, eu, c.lastReadMessageId, c.unreadCount]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // One older page, merged in front of the loaded messages; the list keeps the reader on the same row.
+  // One older page, merged in front of the loaded messages (the newest go when the window is full); the list
+  // keeps the reader on the same row. Once the service said nothing is older, only what the window let go is
+  // read again, from the store.
   const carregarAntigas = useCallback(async () => {
     const a = atual.current;
-    if (a.carregando || a.inicioAlcancado || idMaisAntigo(a.mensagens) == null) return;
+    const primeira = idMaisAntigo(a.mensagens);
+    const noInicio = a.inicioAlcancado && (a.janela.menor == null || (primeira != null && primeira <= a.janela.menor));
+    if (a.carregando || noInicio || primeira == null) return;
     a.carregando = true;
     setCarregando(true);
     let trouxe = false;
+    const g = geracao.current;
     try {
-      const r = await paginaAnterior(id, a.mensagens);
-      if (!r || !vivo.current) return;
+      const r = await paginaAnterior(id, a.mensagens, !a.inicioAlcancado);
+      if (!r || !vivo.current || g !== geracao.current) return;
       if (r.inicioAlcancado) setInicioAlcancado(true);
       trouxe = r.lidas.length > 0;
-      if (trouxe) setMensagens((atuais) => juntarAntigas(atuais, r.lidas));
+      if (trouxe) setJanela((atuais) => comAntigas(atuais, r.lidas));
     } finally {
       atual.current.carregando = false;
       if (vivo.current) setCarregando(false);
@@ -191,40 +217,117 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
       });
   }, [id]);
 
+  // In a window that let the newest messages go, one newer page after the newest held one (the oldest go when
+  // the window is full); a short page reaches the newest message and the window follows arrivals again.
+  const carregarNovas = useCallback(async () => {
+    const a = atual.current;
+    const ultimo = idMaisNovo(a.mensagens);
+    if (a.carregando || !a.janela.destacada || ultimo == null) return;
+    a.carregando = true;
+    let trouxe = false;
+    const g = geracao.current;
+    try {
+      const lidas = await nativo.banco.mensagensDepois(id, ultimo, limites.pagina);
+      if (!vivo.current || g !== geracao.current) return;
+      trouxe = lidas.length > 0;
+      setJanela((atuais) => comNovas(atuais, lidas, limites.pagina));
+      if (lidas.length < limites.pagina) setRecarga((x) => x + 1); // the pending messages come with the newest page
+    } catch {
+      // the reader scrolls again to retry
+    } finally {
+      atual.current.carregando = false;
+    }
+    if (trouxe)
+      requestAnimationFrame(() => {
+        const el = lista.current?.elemento();
+        if (vivo.current && el && el.scrollHeight - el.scrollTop - el.clientHeight < LIMIAR_DO_TOPO) void carregarNovas();
+      });
+  }, [id]);
+
   const rolar = useCallback(
     (el: HTMLDivElement) => {
-      const fim = noFimDaLista(el);
+      const destacada = atual.current.janela.destacada;
+      const fim = !destacada && noFimDaLista(el);
       setNoFim(fim);
-      grudarNoFim.current = fim;
+      // A send (or the bottom button) from a window that let the newest messages go keeps the list glued until
+      // the newest page is read again.
+      if (!(destacada && grudarNoFim.current)) grudarNoFim.current = fim;
+      if (centrando.current) return;
       if (el.scrollTop < LIMIAR_DO_TOPO) void carregarAntigas();
+      else if (destacada && el.scrollHeight - el.scrollTop - el.clientHeight < LIMIAR_DO_TOPO) void carregarNovas();
     },
-    [carregarAntigas],
+    [carregarAntigas, carregarNovas],
   );
+
+  // The bottom button: in a window that let the newest messages go, the newest page is read again first.
+  const irAoFim = useCallback(() => {
+    if (!atual.current.janela.destacada) return lista.current?.irAoFim();
+    grudarNoFim.current = true;
+    setRecarga((x) => x + 1);
+  }, []);
 
   const paraLinhas = useRef(criarLinhas()).current;
   const rows = useMemo(() => paraLinhas(mensagens, ancora.current, eu), [paraLinhas, mensagens, eu]);
   const linhasAtuais = useRef(rows);
   linhasAtuais.current = rows;
 
-  // The replied row may be far from the drawn ones: the list scrolls to its place and draws it there.
-  const irParaMensagem = useCallback((alvo: number) => {
+  // The replied row may be far from the drawn ones: the list scrolls to its place and draws it there. A row the
+  // window let go (the view has held messages as old as it) is read again with the pages around it first.
+  // While the list goes to a row read again, scrolling reads no page (the list passes the ends of the window).
+  const alvoAposLeitura = useRef<number | null>(null);
+  const centrando = useRef(false);
+  const mostrarMensagem = useCallback((alvo: number, imediato = false): boolean => {
     const indice = linhasAtuais.current.findIndex((l) => l.m.id === alvo);
-    if (indice < 0) {
-      avisar("info", "Essa mensagem é mais antiga. Role para cima para carregar.");
-      return;
-    }
+    if (indice < 0) return false;
     grudarNoFim.current = false;
     // The focus goes to the row once it is drawn in its place (after whatever closes on the way: the viewer
     // gives the focus back first).
-    lista.current?.centrar(indice, () =>
-      requestAnimationFrame(() =>
-        lista.current?.elemento()?.querySelector<HTMLElement>(`.linha[data-id="${Number(alvo)}"]`)?.focus({ preventScroll: true }),
-      ),
+    lista.current?.centrar(
+      indice,
+      () => {
+        centrando.current = false;
+        requestAnimationFrame(() =>
+          lista.current?.elemento()?.querySelector<HTMLElement>(`.linha[data-id="${Number(alvo)}"]`)?.focus({ preventScroll: true }),
+        );
+      },
+      imediato,
     );
     setDestaque(alvo);
     if (temporizadorDoDestaque.current) clearTimeout(temporizadorDoDestaque.current);
     temporizadorDoDestaque.current = setTimeout(() => setDestaque(null), 1600);
+    return true;
   }, []);
+  const irParaMensagem = useCallback(
+    (alvo: number) => {
+      if (mostrarMensagem(alvo)) return;
+      const j = atual.current.janela;
+      const mais = () => avisar("info", "Essa mensagem é mais antiga. Role para cima para carregar.");
+      if (j.menor == null || alvo < j.menor) return mais();
+      const g = ++geracao.current;
+      void paginasEmVolta(id, alvo)
+        .then((r) => {
+          if (!vivo.current || g !== geracao.current) return;
+          if (!r) return mais();
+          grudarNoFim.current = false;
+          alvoAposLeitura.current = alvo;
+          centrando.current = true;
+          setTimeout(() => (centrando.current = false), 3000); // should the scroll never report its end
+          // Where the pages read sit among those the view has met is not counted: above the window, they are
+          // taken to end where it began.
+          const acima = alvo < (idMaisAntigo(j.mensagens) ?? alvo) ? Math.max(0, j.acima - r.mensagens.length) : undefined;
+          setJanela((atuais) => emOutroLugar(atuais, r.mensagens, !r.chegou, acima));
+          if (r.chegou) setRecarga((x) => x + 1);
+        })
+        .catch(mais);
+    },
+    [id, mostrarMensagem],
+  );
+
+  // The pages around a row read again are drawn: the list is put on it at once (what showed before is gone).
+  useLayoutEffect(() => {
+    const alvo = alvoAposLeitura.current;
+    if (alvo != null && mostrarMensagem(alvo, true)) alvoAposLeitura.current = null;
+  }, [rows, mostrarMensagem]);
 
   const agir = useCallback(
     async (acao: NomeDaAcao, m: Mensagem) => {
@@ -323,7 +426,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
 
   const chaves = useMemo(() => rows.filter((r) => r.m.type !== "SYSTEM").map((r) => String(r.m.key ?? "")), [rows]);
   const teclado = useFocoDasMensagens(chaves);
-  const anuncio = useAnuncioDeChegada(mensagens, eu);
+  const anuncio = useAnuncioDeChegada(mensagens, eu, !janela.destacada, janela.destacada ? (c.lastLocal ?? null) : null);
   const mencoes = useEstavel(p.nomesDosMembros);
   const reacoesDaConversa = useEstavel(c.reactions ?? null);
   const marcas = useEstavel({ deliveredUpToId: c.deliveredUpToId, readUpToId: c.readUpToId });
@@ -373,7 +476,9 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
         ref={lista}
         linhas={rows}
         ctx={ctx}
-        inicioAlcancado={inicioAlcancado}
+        inicioAlcancado={inicioAlcancado && (janela.menor == null || (idMaisAntigo(mensagens) ?? janela.menor) <= janela.menor)}
+        posicaoInicial={janela.acima}
+        totalDeLinhas={janela.acima + rows.length + janela.abaixo}
         carregando={carregando}
         outrosDigitando={outrosDigitando}
         grudarNoFim={grudarNoFim}
@@ -392,7 +497,7 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
           type="button"
           className="ir-fim"
           aria-label="Ir para o fim"
-          onClick={() => lista.current?.irAoFim()}
+          onClick={irAoFim}
         >
           <Icone nome="baixo" />
           {contador > 0 && <span className="ir-fim-contador">{contador}</span>}

@@ -2,7 +2,19 @@
 // drawn again), rows are built once per message, and the pinned day label follows the top of the list.
 import { describe, expect, test } from "vitest";
 import type { Mensagem } from "../../nativo";
-import { criarLinhas, diaNoTopo, juntarAntigas, juntarMaisNovas } from "./janela";
+import {
+  aparar,
+  comAntigas,
+  comMaisNovas,
+  comNovas,
+  criarLinhas,
+  diaNoTopo,
+  emOutroLugar,
+  janelaVazia,
+  juntarAntigas,
+  juntarMaisNovas,
+  type Janela,
+} from "./janela";
 
 const m = (id: number, extra: Partial<Mensagem> = {}): Mensagem => ({
   key: `k${id}`,
@@ -76,4 +88,56 @@ describe("pinned day label", () => {
     [320, "hoje"],
     [590, "hoje"],
   ])("top at %i px shows %s", (topo, esperado) => expect(diaNoTopo(itens, dia, topo, 14)).toBe(esperado));
+});
+
+describe("window of a long history", () => {
+  const faixa = (de: number, ate: number) => Array.from({ length: ate - de + 1 }, (_, i) => m(de + i));
+  const janela = (de: number, ate: number, extra: Partial<Janela> = {}): Janela => ({
+    ...janelaVazia(),
+    mensagens: faixa(de, ate),
+    menor: de,
+    ...extra,
+  });
+  const posicoes = (j: Janela) => [j.acima, ids(j.mensagens).length, j.abaixo, j.destacada];
+
+  test("older pages push the newest out past the limit, and newer pages read them again, pushing the oldest out", () => {
+    let j = janela(201, 300);
+    j = comAntigas(j, faixa(141, 200), 120);
+    expect(ids(j.mensagens)).toEqual(ids(faixa(141, 260)));
+    expect(posicoes(j)).toEqual([0, 120, 40, true]);
+    expect(j.menor).toBe(141);
+    // Scrolling down again: a full newer page keeps the window detached, a short one reaches the newest.
+    j = comNovas(j, faixa(261, 300), 40, 120);
+    expect(ids(j.mensagens)).toEqual(ids(faixa(181, 300)));
+    expect(posicoes(j)).toEqual([40, 120, 0, true]);
+    j = comNovas(j, [], 40, 120);
+    expect(posicoes(j)).toEqual([40, 120, 0, false]);
+    expect(j.menor).toBe(141);
+  });
+
+  test("the newest page read again keeps the window bounded: glued to the bottom the oldest go, else the newest", () => {
+    const j = janela(1, 100, { mensagens: [...faixa(1, 100), pendente("p")] });
+    const resposta = [...faixa(41, 105), pendente("p")];
+    const noFim = aparar(comMaisNovas(j, resposta, 65, true), true, 80);
+    expect(ids(noFim.mensagens)).toEqual([...ids(faixa(27, 105)), "p"]);
+    expect(noFim.acima).toBe(26);
+    const acima = aparar(comMaisNovas(j, resposta, 65, false), false, 80);
+    expect(ids(acima.mensagens)).toEqual(ids(faixa(1, 80)));
+    expect(posicoes(acima)).toEqual([0, 80, 25, true]);
+    // A detached window reads its own range again: what is above the range read stays.
+    const d = janela(1, 50, { destacada: true, abaixo: 55 });
+    const r = comMaisNovas(d, [m(49, { content: "editada" }), m(50)], 2, false, 50);
+    expect(ids(r.mensagens)).toEqual(ids(faixa(1, 50)));
+    expect(r.mensagens[48].content).toBe("editada");
+    expect(r.mensagens[0]).toBe(d.mensagens[0]);
+  });
+
+  test("read afresh elsewhere, the rows keep the count of the messages met", () => {
+    const j = janela(101, 200, { acima: 50, abaixo: 30, destacada: true });
+    const fim = emOutroLugar(j, faixa(271, 330), false);
+    expect(posicoes(fim)).toEqual([120, 60, 0, false]);
+    const volta = emOutroLugar(j, faixa(21, 80), true, 0);
+    expect(posicoes(volta)).toEqual([0, 60, 120, true]);
+    expect(volta.menor).toBe(21);
+  });
 });

@@ -58,6 +58,8 @@ beforeAll(() => {
   };
 });
 afterAll(() => {
+  // The list's timers (the end of a scroll) stop with it, before the document goes away.
+  act(() => raiz?.unmount());
   for (const [p, d] of originais) {
     if (d) Object.defineProperty(HTMLElement.prototype, p, d);
     else delete (HTMLElement.prototype as any)[p];

@@ -53,13 +53,17 @@ export interface PropsDaListaDeMensagens {
   // Keyboard movement among the rows.
   aoTeclar?: (e: KeyboardEvent<HTMLDivElement>) => void;
   aoFocar?: (e: FocusEvent<HTMLDivElement>) => void;
+  // The rows are part of a longer history the view holds a window of: the number of messages above the first
+  // row, and of all of them, for the positions a screen reader counts (by default the rows are all there is).
+  posicaoInicial?: number;
+  totalDeLinhas?: number;
 }
 
 export interface ControleDaLista {
   elemento: () => HTMLDivElement | null;
-  // Scrolls the row at `indice` of the rows smoothly to the middle (it need not be drawn yet); `depois` runs
-  // once the scroll is over.
-  centrar: (indice: number, depois?: () => void) => void;
+  // Scrolls the row at `indice` of the rows smoothly (or, `imediato`, at once) to the middle (it need not be
+  // drawn yet); `depois` runs once the scroll is over.
+  centrar: (indice: number, depois?: () => void, imediato?: boolean) => void;
   irAoFim: () => void;
 }
 
@@ -178,7 +182,20 @@ export function LinhaDaMensagem({
 }
 
 export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensagens>(function ListaDeMensagens(
-  { linhas, ctx, inicioAlcancado, carregando, outrosDigitando, grudarNoFim, aoRolar, aoVerLinhas, aoTeclar, aoFocar },
+  {
+    linhas,
+    ctx,
+    inicioAlcancado,
+    carregando,
+    outrosDigitando,
+    grudarNoFim,
+    aoRolar,
+    aoVerLinhas,
+    aoTeclar,
+    aoFocar,
+    posicaoInicial = 0,
+    totalDeLinhas = linhas.length,
+  },
   ref,
 ) {
   const rolagem = useRef<HTMLDivElement>(null);
@@ -202,7 +219,9 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     paddingEnd: FIM,
     // The reader stays on the same row when rows come in above it; at the bottom the list follows new ones.
     anchorTo: "end",
-    followOnAppend: true,
+    // Only while glued to the bottom: a newer page read again under a reader at the end of the window leaves him
+    // where he is.
+    followOnAppend: grudarNoFim.current,
     scrollEndThreshold: LIMIAR_DO_FIM,
   });
 
@@ -210,7 +229,8 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     ref,
     () => ({
       elemento: () => rolagem.current,
-      centrar: (indice, depois) => janela.scrollToIndex(indice, { align: "center", behavior: "smooth", onSettled: () => depois?.() }),
+      centrar: (indice, depois, imediato) =>
+        janela.scrollToIndex(indice, { align: "center", behavior: imediato ? "auto" : "smooth", onSettled: () => depois?.() }),
       irAoFim: () => janela.scrollToEnd({ behavior: "smooth" }),
     }),
     [janela],
@@ -275,10 +295,18 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
       const item = g.querySelector<HTMLElement>(':scope > [role="listitem"]');
       const i = Number(g.dataset.index);
       if (!item || !(i < linhas.length)) return;
-      item.setAttribute("aria-posinset", String(i + 1));
-      item.setAttribute("aria-setsize", String(linhas.length));
+      item.setAttribute("aria-posinset", String(posicaoInicial + i + 1));
+      item.setAttribute("aria-setsize", String(Math.max(totalDeLinhas, posicaoInicial + linhas.length)));
     });
   });
+
+  // Measured heights of rows the window let go are forgotten: a long read keeps no trace of every row it passed.
+  useLayoutEffect(() => {
+    const medidas = janela.itemSizeCache;
+    if (medidas.size <= linhas.length + 200) return;
+    const agora = new Set<unknown>(linhas.map((l) => String(l.m.key ?? `id:${l.m.id}`)));
+    for (const k of [...medidas.keys()]) if (!agora.has(k) && k !== "\u0000digitando") medidas.delete(k);
+  }, [janela, linhas]);
 
   const locaisDe = useLocaisPorMensagem(ctx.locais);
   const cabeca = <Cabeca inicioAlcancado={inicioAlcancado} carregando={carregando} />;
