@@ -10,7 +10,7 @@ namespace quorla::comandos {
 using banco::Conexao;
 
 Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids) {
-  return banco::com_banco(estado, [&](Conexao& c) -> Saida {
+  return banco::com_leitura(estado, [&](Conexao& c) -> Saida {
     // The rows in list order, each with the row of its last message (the look-up by key, as a join). Given
     // ids, only those rows: a change re-reads what it touched, not a list of thousands.
     static const std::string colunas =
@@ -113,7 +113,7 @@ Saida minha_leitura(Estado& estado, const Texto& conversa, int64_t ate, const Te
 }
 
 Saida total_nao_lidas(Estado& estado) {
-  return banco::com_banco(estado, [](Conexao& c) -> Saida {
+  return banco::com_leitura(estado, [](Conexao& c) -> Saida {
     auto d = c.preparar("SELECT COALESCE(SUM(unread_count), 0) FROM conversations WHERE is_archived = 0 AND is_muted = 0");
     if (!d) return d.falha();
     auto total = um_inteiro(*d);
