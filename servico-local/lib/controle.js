@@ -92,8 +92,8 @@ export function rotasDeControle(d, servico) {
   r.add("POST /_controle/acumulo", (c) => {
     const usuario = c.corpo.usuario ?? EU;
     const conversas = Number(c.corpo.conversas), mensagens = Number(c.corpo.mensagens);
-    if (!(conversas >= 1 && conversas <= 10_000 && mensagens >= 0 && mensagens <= 200_000)) {
-      throw invalido("conversas (1 a 10000) e mensagens (0 a 200000)");
+    if (!(conversas >= 1 && conversas <= 50_000 && mensagens >= 0 && mensagens <= 500_000)) {
+      throw invalido("conversas (1 a 50000) e mensagens (0 a 500000)");
     }
     const ids = [];
     for (let i = 0; i < conversas; i++) {
