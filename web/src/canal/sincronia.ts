@@ -5,7 +5,7 @@
 // failed catch-up missed does not wait for the next message or window focus.
 import { vooUnico, type EmPassadas, type VooUnico } from "../apoio/vooUnico";
 import { estadoGeral } from "../estado/geral";
-import { nativo } from "../nativo";
+import { nativo, type Conversa } from "../nativo";
 import { servico, type PaginaDeSync } from "../servico";
 import { geracaoDaSessao, sessaoVigente } from "../servico/sessao";
 import { guardarConversas, ingestao, marcarSaidas } from "./ingestao";
@@ -86,6 +86,7 @@ const ceder = () => new Promise<void>((ok) => setTimeout(ok, 0));
 // commands in the order they are sent, so it still lands after this page and before anything of the next one,
 // and a failed write ends the pass at the next page's cursor (the pages after it come again).
 async function passarPaginas(c: Corrida): Promise<void> {
+  const copias: CopiasDaPassada = new Map();
   let cursor = await nativo.banco.estado("cursor");
   if (!vale(c)) return;
   const pedir = (de: string | null) => {
@@ -102,7 +103,7 @@ async function passarPaginas(c: Corrida): Promise<void> {
       const mais: boolean = p?.hasMore === true;
       const seguinte = typeof p?.cursor === "string" && p.cursor ? p.cursor : null;
       proxima = mais && i + 1 < PAGINAS_POR_PASSADA ? pedir(seguinte ?? cursor) : null;
-      await aplicar(c, p);
+      await aplicar(c, p, copias);
       if (!sessaoVigente(c.geracao)) return;
       if (seguinte) {
         cursor = seguinte;
@@ -118,19 +119,45 @@ async function passarPaginas(c: Corrida): Promise<void> {
   }
 }
 
+// The service's copy of each conversation stored in this pass, without its members and last message (storing
+// it again keeps the stored ones), and the id of its last message: the copy counts as unread every message the
+// conversation had when its page was made.
+type CopiasDaPassada = Map<string, { copia: Conversa; ultima: number | null }>;
+
+const idDe = (v: unknown) => (typeof v === "number" && Number.isSafeInteger(v) ? v : null);
+
 // One page into the store; each step checks that its session is still the one in force.
-async function aplicar(c: Corrida, p: Pagina): Promise<void> {
+async function aplicar(c: Corrida, p: Pagina, copias: CopiasDaPassada): Promise<void> {
   const conversas = Array.isArray(p?.conversations) ? p.conversations : [];
   const mensagens = Array.isArray(p?.messages) ? p.messages : [];
   const removidas = Array.isArray(p?.removedConversationIds) ? p.removedConversationIds : [];
   if (conversas.length && sessaoVigente(c.geracao)) await guardarConversas(conversas);
+  for (const cv of conversas) {
+    if (typeof cv?.id !== "string") continue;
+    const copia: Conversa = { ...cv };
+    delete copia.members;
+    delete copia.lastMessage;
+    copias.set(cv.id, { copia, ultima: idDe(cv.lastMessage?.id) });
+  }
   if (mensagens.length && sessaoVigente(c.geracao)) {
     await ingestao(mensagens, "sync");
     c.trouxe = true;
-    // A conversation of the page already counts the page's messages as unread, and ingesting them counted them
-    // again: storing it once more makes the service's count the one kept.
-    const comMensagens = new Set(mensagens.map((m) => m?.conversationId));
-    const contadasDuasVezes = conversas.filter((cv) => comMensagens.has(cv?.id));
+    // Ingesting a message that a stored copy already counted counted it again, whether the copy came in this
+    // page or an earlier one (a large account's conversations come pages before their messages): once the
+    // page's messages of a conversation are all within its copy, storing the copy again makes the service's
+    // count the one kept. A copy is let go once its last message is in.
+    const maiores = new Map<string, number>();
+    for (const m of mensagens) {
+      const id = idDe(m?.id);
+      if (typeof m?.conversationId === "string" && id !== null) maiores.set(m.conversationId, Math.max(id, maiores.get(m.conversationId) ?? id));
+    }
+    const contadasDuasVezes: Conversa[] = [];
+    for (const [conversa, maior] of maiores) {
+      const guardada = copias.get(conversa);
+      if (!guardada || guardada.ultima === null || maior > guardada.ultima) continue;
+      contadasDuasVezes.push(guardada.copia);
+      if (maior === guardada.ultima) copias.delete(conversa);
+    }
     if (contadasDuasVezes.length && sessaoVigente(c.geracao)) await guardarConversas(contadasDuasVezes);
   }
   if (removidas.length && sessaoVigente(c.geracao)) await marcarSaidas(removidas);
