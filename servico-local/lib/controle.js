@@ -92,8 +92,8 @@ export function rotasDeControle(d, servico) {
   r.add("POST /_controle/acumulo", (c) => {
     const usuario = c.corpo.usuario ?? EU;
     const conversas = Number(c.corpo.conversas), mensagens = Number(c.corpo.mensagens);
-    if (!(conversas >= 1 && conversas <= 10_000 && mensagens >= 0 && mensagens <= 200_000)) {
-      throw invalido("conversas (1 a 10000) e mensagens (0 a 200000)");
+    if (!(conversas >= 1 && conversas <= 50_000 && mensagens >= 0 && mensagens <= 500_000)) {
+      throw invalido("conversas (1 a 50000) e mensagens (0 a 500000)");
     }
     const ids = [];
     for (let i = 0; i < conversas; i++) {
@@ -101,10 +101,13 @@ export function rotasDeControle(d, servico) {
       d.usuarios.set(outro, { id: outro, name: `Contato ${i}`, username: `contato${i}`, avatarUrl: null, phone: null });
       ids.push(d.criarConversa({ id: `cnv-acumulo-${i}`, type: "DIRECT", members: [[usuario, "MEMBER"], [outro, "MEMBER"]] }).id);
     }
-    const ultimas = {};
+    // One millisecond apart, ending now: each message has a time of its own, so the list's order is the order
+    // in which they came.
+    const ultimas = {}, desde = Date.now() - mensagens;
     for (let j = 0; j < mensagens; j++) {
       const i = j % conversas;
-      ultimas[ids[i]] = d.gravarMensagem({ conversationId: ids[i], senderId: `usr-acumulo-${i}`, content: `Mensagem ${j} da fila` }).id;
+      const quando = new Date(desde + j + 1).toISOString();
+      ultimas[ids[i]] = d.gravarMensagem({ conversationId: ids[i], senderId: `usr-acumulo-${i}`, content: `Mensagem ${j} da fila` }, quando).id;
     }
     return { ultimas };
   });

@@ -465,6 +465,17 @@ export class Dados {
   }
 
   // ---- sync ----
+  // Where the change log goes on after `seq`: the log is in ascending order, so a page of a long backlog costs
+  // what it holds, not what came before it.
+  primeiraDepois(seq) {
+    let de = 0, ate = this.registro.length;
+    while (de < ate) {
+      const meio = (de + ate) >> 1;
+      if (this.registro[meio].seq > seq) ate = meio;
+      else de = meio + 1;
+    }
+    return de;
+  }
   // One page of changes after `cursor` for a user: the latest state of each changed item.
   pagina(userId, cursor, limite) {
     let desde = 0;
@@ -475,8 +486,7 @@ export class Dados {
     }
     const limit = Math.min(Math.max(Number.parseInt(limite ?? "500", 10) || 500, 1), 500);
     const conversas = new Set(), mensagens = new Set(), removidas = new Set();
-    let ultimo = desde, i = this.registro.findIndex((e) => e.seq > desde);
-    if (i < 0) i = this.registro.length;
+    let ultimo = desde, i = this.primeiraDepois(desde);
     for (; i < this.registro.length; i++) {
       const e = this.registro[i];
       if (!e.usuarios.includes(userId)) { ultimo = e.seq; continue; }
@@ -486,7 +496,8 @@ export class Dados {
       else removidas.add(e.id);
       ultimo = e.seq;
     }
-    const hasMore = this.registro.slice(i).some((e) => e.usuarios.includes(userId));
+    // The walk stops early only at an entry of this user's that did not fit.
+    const hasMore = i < this.registro.length;
     return {
       conversations: [...conversas].map((id) => this.vistaDaConversa(this.conversa(id), userId)),
       messages: [...mensagens].map((id) => this.mensagens.get(id))

@@ -28,4 +28,12 @@ Saida com_banco_em_transacao(Estado& estado, F&& corpo) {
   });
 }
 
+// The same for a read of the list, on the reading connection (Estado::leitura) instead.
+template <class F>
+Saida com_leitura(Estado& estado, F&& corpo) {
+  auto guarda = estado.leitura.travar();
+  if (!*guarda) return falha(textos::banco_fechado);
+  return std::forward<F>(corpo)(**guarda);
+}
+
 }  // namespace quorla::banco

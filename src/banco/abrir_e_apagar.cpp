@@ -56,12 +56,14 @@ Saida banco_abrir(Aplicativo& app, Estado& estado, const Texto& usuario) {
   if (!nome) return nome.falha();
   auto nova = abrir_configurado(*pasta / *nome);  // a failure closes the new connection with it
   if (!nova) return nova.falha();
+  auto leitora = banco::Conexao::abrir(*pasta / *nome);  // the file and its schema exist by now
+  if (!leitora) return leitora.falha();
+  if (auto p = (*leitora)->executar_lote("PRAGMA query_only = ON;"); !p) return p.falha();
 
-  std::unique_ptr<banco::Conexao> antiga;
-  {
-    auto banco = estado.banco.travar();
-    antiga = std::exchange(*banco, std::move(*nova));
-    antiga.reset();  // closed under the lock: no command ever finds it half-closed
+  // Each closed under its lock: no command ever finds one half-closed.
+  for (auto [alvo, conexao] : {std::pair{&estado.leitura, &*leitora}, std::pair{&estado.banco, &*nova}}) {
+    auto guarda = alvo->travar();
+    std::exchange(*guarda, std::move(*conexao)).reset();
   }
   *estado.conta.travar() = usuario;
   return Resposta::nulo();
@@ -69,6 +71,7 @@ Saida banco_abrir(Aplicativo& app, Estado& estado, const Texto& usuario) {
 
 Saida banco_apagar(Aplicativo& app, Estado& estado, const Texto& usuario) {
   estado.banco.travar()->reset();
+  estado.leitura.travar()->reset();
   estado.conta.travar()->reset();
 
   auto nome = banco::arquivo_do_banco(usuario);

@@ -15,7 +15,7 @@ namespace {
 // `conversas` given a window: the entries after a position, up to a limit.
 Saida janela_de_conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, const InteiroOpcional& limite,
                           const std::optional<banco::PosicaoNaLista>& apos) {
-  return banco::com_banco(estado, [&](Conexao& c) -> Saida {
+  return banco::com_leitura(estado, [&](Conexao& c) -> Saida {
     std::string lista;
     QUORLA_TENTAR(banco::escrever_janela_da_lista(c, lista, ids, limite, apos));
     Resposta r;
@@ -29,7 +29,7 @@ Saida janela_de_conversas(Estado& estado, const std::optional<std::vector<Texto>
 Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, const InteiroOpcional& limite,
                 const std::optional<banco::PosicaoNaLista>& apos) {
   if (limite || apos) return janela_de_conversas(estado, ids, limite, apos);
-  return banco::com_banco(estado, [&](Conexao& c) -> Saida {
+  return banco::com_leitura(estado, [&](Conexao& c) -> Saida {
     // The rows in list order, each with the row of its last message (the look-up by key, as a join). Given
     // ids, only those rows: a change re-reads what it touched, not a list of thousands.
     static const std::string colunas =
@@ -138,7 +138,7 @@ Saida minha_leitura(Estado& estado, const Texto& conversa, int64_t ate, const Te
 }
 
 Saida total_nao_lidas(Estado& estado) {
-  return banco::com_banco(estado, [](Conexao& c) -> Saida {
+  return banco::com_leitura(estado, [](Conexao& c) -> Saida {
     auto d = c.preparar("SELECT COALESCE(SUM(unread_count), 0) FROM conversations WHERE is_archived = 0 AND is_muted = 0");
     if (!d) return d.falha();
     auto total = um_inteiro(*d);

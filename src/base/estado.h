@@ -1,6 +1,7 @@
 // Process-wide shared state, created empty at start and kept until exit.
 //
-// Lock discipline: every store command but banco_abrir/banco_apagar holds `banco` for its whole run;
+// Lock discipline: every store command but banco_abrir/banco_apagar holds `banco` for its whole run (the
+// list read and the unread total hold `leitura` instead, and never `banco` with it);
 // `conta` is held only while the id is copied or replaced and no other lock is taken meanwhile.
 // Nesting: `banco` then the provisional media registry's lock (midia_faxina); `midia` (shared) then that
 // same registry lock (an intake registering its id). banco_apagar takes `midia` alone, after it has
@@ -84,6 +85,10 @@ struct Estado {
   Estado& operator=(const Estado&) = delete;
 
   Trancado<std::unique_ptr<banco::Conexao>> banco;
+  // A second connection to the same account, for the reads the page makes after every change (the list, the
+  // unread total): with the write-ahead log it sees the last commit while a write holds `banco`, so a long
+  // read and a sync page's writes do not wait on each other. Opened, swapped and closed with `banco`.
+  Trancado<std::unique_ptr<banco::Conexao>> leitura;
   Trancado<std::optional<std::string>> conta;
   TravaDeMidia midia;
 

@@ -184,12 +184,16 @@ const std::array<Entrada, 47> tabela = {{
     entrada<&k::estado_ler>("estado_ler", S, C<"chave">{}),
     entrada<&k::estado_gravar>("estado_gravar", S, C<"chave">{}, C<"valor">{}),
     entrada<&k::usuarios>("usuarios", S),
-    entrada<&k::conversas>("conversas", S, C<"ids">{}, C<"limite">{}, C<"apos">{}),
+    // The list read (up to thousands of entries after a sync page) runs on the pool and on the store's reading
+    // connection: neither the main thread nor a sync page's writes wait for it, nor it for them.
+    entrada<&k::conversas>("conversas", T, C<"ids">{}, C<"limite">{}, C<"apos">{}),
     entrada<&k::conversa>("conversa", S, C<"id">{}),
-    entrada<&k::gravar_conversas>("gravar_conversas", S, C<"lista">{}),
+    // A sync page's 500 conversations, like its messages (`ingerir` below), are stored on the pool.
+    entrada<&k::gravar_conversas>("gravar_conversas", T, C<"lista">{}),
     entrada<&k::ajustar_conversa>("ajustar_conversa", S, C<"id">{}, C<"patch">{}),
     entrada<&k::marcar_saida>("marcar_saida", S, C<"ids">{}, C<"quando">{}),
-    entrada<&k::total_nao_lidas>("total_nao_lidas", S),
+    // The badge's total, asked after every sync page, likewise.
+    entrada<&k::total_nao_lidas>("total_nao_lidas", T),
     entrada<&k::minha_leitura>("minha_leitura", S, C<"conversa">{}, C<"ate">{}, C<"eu">{}),
     // A page of a long sync takes tens of milliseconds to store: on the worker pool the main thread meanwhile
     // answers the page's other calls (the next page's fetch) and draws. Batches still run one at a time, each

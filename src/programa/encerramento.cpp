@@ -7,6 +7,7 @@ namespace quorla {
 bool encerrar_trabalho(Estado& estado, Expediente& expediente, std::chrono::milliseconds prazo) {
   if (!expediente.encerrar(prazo)) return false;
   estado.banco.travar()->reset();
+  estado.leitura.travar()->reset();
   estado.conta.travar()->reset();
   return true;
 }

@@ -1,5 +1,7 @@
 // Conversation records: merging service conversations, the last message, patches, leaving, reading and
 // the unread total.
+#include <chrono>
+#include <future>
 #include <set>
 
 #include "banco/conversas.h"
@@ -265,6 +267,30 @@ TEST_F(Conversas, ListaEmJanelas) {
   for (auto& errado : {Json{{"limite", "5"}}, Json{{"limite", 1.5}}, Json{{"apos", "c1"}}, Json{{"apos", {{"id", "c1"}}}},
                        Json{{"apos", {{"id", "c1"}, {"isPinned", 1}, {"lastActivityAt", "2020"}}}}})
     EXPECT_FALSE(chamar("conversas", errado).ok) << errado.dump();
+}
+
+// The list is read on a connection of its own: while a write holds the store (a sync page in the middle of its
+// transaction), the read still answers, with what was last committed; it follows the account that is open.
+TEST_F(Conversas, ListaLidaDuranteUmaEscritaEComAContaAberta) {
+  gravar(j(R"([{"id":"a"}])"));
+  auto escrita = estado.banco.travar();
+  ASSERT_TRUE((*escrita)->executar_lote("BEGIN IMMEDIATE; INSERT INTO conversations (id, type, last_activity_at, data) "
+                                        "VALUES ('b', 'DIRECT', '', '{}');").ok());
+  auto lendo = std::async(std::launch::async, [&] { return chamar("conversas"); });
+  const bool respondeu = lendo.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  ASSERT_TRUE((*escrita)->executar_lote("COMMIT;").ok());
+  { auto solta = std::move(escrita); }
+  ASSERT_TRUE(respondeu) << "the list read waited for the write";
+  auto durante = lendo.get();
+  ASSERT_TRUE(durante.ok) << durante.texto;
+  ASSERT_EQ(durante.json().size(), 1u);
+  EXPECT_EQ(durante.json()[0]["id"], "a");
+  EXPECT_EQ(ok("conversas").size(), 2u) << "the commit is seen by the next read";
+
+  abrir("outra");
+  EXPECT_EQ(ok("conversas"), Json::array());
+  ok("banco_apagar", {{"usuario", "outra"}});
+  EXPECT_EQ(erro("conversas"), "Banco local ainda não foi aberto");
 }
 
 TEST_F(Conversas, DadosIlegiveisLidosComoObjetoVazio) {

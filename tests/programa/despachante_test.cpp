@@ -27,7 +27,7 @@ class Despachante : public ::testing::Test {
   }
 };
 
-TEST_F(Despachante, TabelaTemOs47NomesDistintosComNoveTarefasEOCofreEmFila) {
+TEST_F(Despachante, TabelaTemOs47NomesDistintosComDozeTarefasEOCofreEmFila) {
   const auto& t = tabela_de_comandos();
   ASSERT_EQ(t.size(), 47u);
   std::set<std::string_view> nomes;
@@ -43,7 +43,8 @@ TEST_F(Despachante, TabelaTemOs47NomesDistintosComNoveTarefasEOCofreEmFila) {
   EXPECT_EQ(nomes.size(), 47u);
   EXPECT_EQ(tarefas, (std::set<std::string_view>{"importar_historico", "midia_baixar", "midia_preparar",
                                                  "midia_subir", "abrir_arquivo", "salvar_em_downloads",
-                                                 "salvar_arquivo", "mostrar_na_pasta", "ingerir"}));
+                                                 "salvar_arquivo", "mostrar_na_pasta", "ingerir", "conversas",
+                                                 "total_nao_lidas", "gravar_conversas"}));
   EXPECT_EQ(em_fila, (std::set<std::string_view>{"cofre_ler", "cofre_gravar", "cofre_apagar"}));
 }
 

@@ -58,8 +58,13 @@ test("a pass pages with the cursor until hasMore is false and keeps the last cur
   expect((await syncs()).map((p) => p.query.cursor)).toEqual([cursor]);
 }, 30_000);
 
-test("a first pass keeps each conversation's unread count as the service gives it, though its messages come in the same page", async () => {
+test.each([
+  ["the same page", 0],
+  ["later pages", 1200], // the backlog's conversations come on the first page, most of their messages after it
+])("a first pass keeps each conversation's unread count as the service gives it, though its messages come in %s", async (_, fila) => {
+  if (fila) await controle("POST", "acumulo", { conversas: 3, mensagens: fila });
   await sincronizar();
+  if (fila) expect((await syncs()).length).toBeGreaterThan(2);
   const stored = [...contaAberta().conversas.values()];
   expect(stored.some((c) => c.unreadCount > 0)).toBe(true);
   for (const c of stored) {

@@ -4,12 +4,12 @@
 // session's first call starts a run of its own. A run that fails is tried again on a back-off, so that what a
 // failed catch-up missed does not wait for the next message or window focus.
 import { vooUnico, type EmPassadas, type VooUnico } from "../apoio/vooUnico";
-import { estadoGeral } from "../estado/geral";
-import { nativo } from "../nativo";
+import { estadoGeral, meuId } from "../estado/geral";
+import { nativo, type Mensagem } from "../nativo";
 import { servico, type PaginaDeSync } from "../servico";
 import { geracaoDaSessao, sessaoVigente } from "../servico/sessao";
 import { guardarConversas, ingestao, marcarSaidas } from "./ingestao";
-import { segurarEntregues } from "./recibos";
+import { agendarEntregue, segurarEntregues } from "./recibos";
 
 const PAGINAS_POR_PASSADA = 200;
 const SEGUIMENTO_MS = 4000;
@@ -86,6 +86,7 @@ const ceder = () => new Promise<void>((ok) => setTimeout(ok, 0));
 // commands in the order they are sent, so it still lands after this page and before anything of the next one,
 // and a failed write ends the pass at the next page's cursor (the pages after it come again).
 async function passarPaginas(c: Corrida): Promise<void> {
+  const ultimas: UltimasDaPassada = new Map();
   let cursor = await nativo.banco.estado("cursor");
   if (!vale(c)) return;
   const pedir = (de: string | null) => {
@@ -102,7 +103,7 @@ async function passarPaginas(c: Corrida): Promise<void> {
       const mais: boolean = p?.hasMore === true;
       const seguinte = typeof p?.cursor === "string" && p.cursor ? p.cursor : null;
       proxima = mais && i + 1 < PAGINAS_POR_PASSADA ? pedir(seguinte ?? cursor) : null;
-      await aplicar(c, p);
+      await aplicar(c, p, ultimas);
       if (!sessaoVigente(c.geracao)) return;
       if (seguinte) {
         cursor = seguinte;
@@ -118,21 +119,43 @@ async function passarPaginas(c: Corrida): Promise<void> {
   }
 }
 
+// The id of the last message of each conversation stored in this pass, as the service's copy gave it: the copy
+// already counts as unread, and shows as last, every message the conversation had when its page was made.
+type UltimasDaPassada = Map<string, number>;
+
+const idDe = (v: unknown) => (typeof v === "number" && Number.isSafeInteger(v) ? v : null);
+
 // One page into the store; each step checks that its session is still the one in force.
-async function aplicar(c: Corrida, p: Pagina): Promise<void> {
+async function aplicar(c: Corrida, p: Pagina, ultimas: UltimasDaPassada): Promise<void> {
   const conversas = Array.isArray(p?.conversations) ? p.conversations : [];
   const mensagens = Array.isArray(p?.messages) ? p.messages : [];
   const removidas = Array.isArray(p?.removedConversationIds) ? p.removedConversationIds : [];
   if (conversas.length && sessaoVigente(c.geracao)) await guardarConversas(conversas);
-  if (mensagens.length && sessaoVigente(c.geracao)) {
-    await ingestao(mensagens, "sync");
-    c.trouxe = true;
-    // A conversation of the page already counts the page's messages as unread, and ingesting them counted them
-    // again: storing it once more makes the service's count the one kept.
-    const comMensagens = new Set(mensagens.map((m) => m?.conversationId));
-    const contadasDuasVezes = conversas.filter((cv) => comMensagens.has(cv?.id));
-    if (contadasDuasVezes.length && sessaoVigente(c.geracao)) await guardarConversas(contadasDuasVezes);
+  for (const cv of conversas) {
+    const ultima = idDe(cv?.lastMessage?.id);
+    if (typeof cv?.id === "string" && ultima !== null) ultimas.set(cv.id, ultima);
   }
+  // Messages that a stored copy of their conversation already holds (a large account's conversations come pages
+  // before their messages; a page's own conversations hold its messages) are stored without bringing their
+  // conversation up to date, which would count them as unread a second time; their delivered receipts are
+  // scheduled here. The others go in as any sync batch.
+  const jaContadas: Mensagem[] = [];
+  const novas: Mensagem[] = [];
+  for (const m of mensagens) {
+    const id = idDe(m?.id);
+    const ultima = typeof m?.conversationId === "string" ? ultimas.get(m.conversationId) : undefined;
+    (ultima !== undefined && id !== null && id <= ultima ? jaContadas : novas).push(m);
+  }
+  if (novas.length && sessaoVigente(c.geracao)) await ingestao(novas, "sync");
+  if (jaContadas.length && sessaoVigente(c.geracao)) {
+    await ingestao(jaContadas, "page");
+    const entregar = new Map<string, number>();
+    for (const m of jaContadas) {
+      if (m.senderId !== meuId()) entregar.set(m.conversationId, Math.max(m.id, entregar.get(m.conversationId) ?? m.id));
+    }
+    for (const [conversa, id] of entregar) agendarEntregue(conversa, id);
+  }
+  if (mensagens.length) c.trouxe = true;
   if (removidas.length && sessaoVigente(c.geracao)) await marcarSaidas(removidas);
 }
 
