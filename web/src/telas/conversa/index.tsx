@@ -9,7 +9,7 @@ import { anunciar } from "../../estado/anunciar";
 import { limites } from "../../estado/limites";
 import { nativo, type Conversa as RegistroDaConversa, type Mensagem, type MidiaLocal } from "../../nativo";
 import { servico, textoDoErro } from "../../servico";
-import { guardarConversas, registrarMinhaLeitura } from "../../canal/ingestao";
+import { aoIngerir, guardarConversas, registrarMinhaLeitura } from "../../canal/ingestao";
 import { agendarLida } from "../../canal/recibos";
 import { emitir } from "../../canal/tempoReal";
 import {
@@ -46,6 +46,7 @@ import {
 import { criarLinhas, juntarAntigas, juntarMaisNovas } from "./janela";
 import { ListaDeMensagens, type ContextoDasBolhas, type ControleDaLista } from "./listaDeMensagens";
 import { useEstavel } from "./estavel";
+import { aparadasNoFim, idMaisNovo, limiteDaReleitura, soChegadas } from "./releitura";
 import "./conversa.css";
 
 export interface PropsDaConversa {
@@ -53,6 +54,11 @@ export interface PropsDaConversa {
   painelAberto: boolean;
   alternarPainel: () => void;
 }
+
+// Pages of messages a reader at the bottom keeps loaded while messages come in: beyond the first number the
+// oldest go, down to the second.
+const MAXIMO_NO_FIM = 4;
+const MANTIDAS_NO_FIM = 3;
 
 const temArquivos = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes("Files");
 
@@ -114,22 +120,51 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   // change of the conversation's last message reloads: a conversation update that carries the server copy of a
   // message just sent replaces the pending row while only the list's counter moves, and the acknowledgement then
   // finds nothing left to change.
+  // Arrivals alone are read as the newest page (see releitura.ts): the ingestion tells this view, before it draws
+  // again, which of the counter's steps were only new messages.
   const pedido = useRef(0);
+  const chegadas = useRef(0);
+  const versaoLida = useRef<number | null>(null);
+  const completaPendente = useRef(false);
+  useEffect(
+    () =>
+      aoIngerir((lote, r) => {
+        if (r.conversas.includes(id) && soChegadas(lote, id, idMaisNovo(atual.current.mensagens))) chegadas.current++;
+      }),
+    [id],
+  );
   const u = c.lastLocal;
   const ultima = u ? `${u.key ?? ""}|${u.id ?? ""}|${u.localStatus ?? ""}|${u.updatedAt ?? ""}` : "";
   useEffect(() => {
     const n = ++pedido.current;
     const carregadas = atual.current.mensagens.filter((m) => typeof m.id === "number").length;
-    const limite = Math.min(500, Math.max(limites.pagina, carregadas));
+    const mudancas = versaoLida.current == null ? -1 : versao - versaoLida.current;
+    const todas = limiteDaReleitura(-1, 0, carregadas, limites.pagina, 500);
+    // A whole read whose answer was dropped for a later one is still owed.
+    const limite = completaPendente.current ? todas : limiteDaReleitura(mudancas, chegadas.current, carregadas, limites.pagina, 500);
+    const completa = limite === todas;
+    if (completa) completaPendente.current = true;
+    versaoLida.current = versao;
+    chegadas.current = 0;
     nativo.banco
       .mensagens(id, null, limite)
       .then((r) => {
         // Drawn as a transition: a message arriving while the user types yields to the keys.
-        if (vivo.current && n === pedido.current)
-          startTransition(() => setMensagens((atuais) => juntarMaisNovas(atuais, r, limite)));
+        if (!vivo.current || n !== pedido.current) return;
+        if (completa) completaPendente.current = false;
+        startTransition(() => setMensagens((atuais) => juntarMaisNovas(atuais, r, limite)));
       })
       .catch(() => {});
   }, [id, versao, ultima]);
+
+  // A reader at the bottom keeps a bounded number of loaded messages; older ones are read again when he scrolls up.
+  useEffect(() => {
+    if (!grudarNoFim.current) return;
+    const aparadas = aparadasNoFim(mensagens, MAXIMO_NO_FIM * limites.pagina, MANTIDAS_NO_FIM * limites.pagina);
+    if (aparadas === mensagens) return;
+    setMensagens(aparadas as Mensagem[]);
+    setInicioAlcancado(false);
+  }, [mensagens]);
 
   // Local copies of the loaded attachments (and fresh links for those without one): messages are looked up when
   // they come in, and those still without a copy again on every change of the conversation (a download ends).

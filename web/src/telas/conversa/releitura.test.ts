@@ -1,0 +1,45 @@
+import { describe, expect, it } from "vitest";
+import type { Mensagem } from "../../nativo";
+import { aparadasNoFim, idMaisNovo, limiteDaReleitura, soChegadas } from "./releitura";
+
+const m = (id: number | null, conversationId = "c1", extra: Partial<Mensagem> = {}): Mensagem =>
+  ({ key: id == null ? `p${Math.random()}` : `k${id}`, id, conversationId, ...extra }) as Mensagem;
+
+describe("releitura", () => {
+  it("takes the newest server id, past pending rows at the end", () => {
+    expect(idMaisNovo([m(1), m(5), m(null)])).toBe(5);
+    expect(idMaisNovo([m(null)])).toBeNull();
+  });
+
+  it.each([
+    ["a message after the newest loaded", [m(11)], 10, true],
+    ["several new ones and one of another conversation", [m(11), m(12), m(3, "c2")], 10, true],
+    ["an edit of a loaded message", [m(9)], 10, false],
+    ["a new one beside an edit", [m(11), m(10)], 10, false],
+    ["only another conversation's", [m(30, "c2")], 10, false],
+    ["a row without a server id", [m(null)], 10, false],
+    ["nothing loaded yet", [m(11)], null, false],
+  ])("%s", (_nome, lote, maisNova, esperado) => {
+    expect(soChegadas(lote, "c1", maisNova)).toBe(esperado);
+  });
+
+  it.each([
+    // changes, arrivals, loaded, expected
+    [1, 1, 400, 60],
+    [3, 3, 400, 60],
+    [0, 0, 400, 60], // only the last message changed: it is in the newest page
+    [2, 1, 400, 400], // one change was no arrival
+    [-1, 0, 400, 400], // the first read
+    [1, 0, 900, 500], // at most what the store answers at a time
+    [1, 0, 10, 60],
+  ])("%i changes, %i arrivals, %i loaded: reads %i", (mudancas, chegadas, carregadas, esperado) => {
+    expect(limiteDaReleitura(mudancas, chegadas, carregadas, 60, 500)).toBe(esperado);
+  });
+
+  it("keeps the newest messages of a reader at the bottom once too many are loaded", () => {
+    const todas = Array.from({ length: 10 }, (_, i) => m(i + 1));
+    expect(aparadasNoFim(todas, 10, 4)).toBe(todas);
+    const aparadas = aparadasNoFim([...todas, m(11), m(null)], 10, 4);
+    expect(aparadas.map((x) => x.id)).toEqual([9, 10, 11, null]);
+  });
+});

@@ -1,0 +1,45 @@
+// How much of a conversation the view reads again from the store after a change. A change that only added messages
+// newer than every loaded one (an arrival, the acknowledgement of one's own message) is covered by the newest page;
+// any other change (an edit, a reaction, a deletion, a clear) may touch any loaded message, and all of them are read
+// again. Reading every loaded message at each arrival made an open conversation cost more with every message that
+// came in while it was open. Pure.
+import type { Mensagem } from "../../nativo";
+
+const temId = (m: Mensagem): m is Mensagem & { id: number } => typeof m.id === "number" && Number.isFinite(m.id);
+
+// The newest server id among the loaded messages, or null.
+export function idMaisNovo(mensagens: readonly Mensagem[]): number | null {
+  for (let i = mensagens.length - 1; i >= 0; i--) if (temId(mensagens[i])) return mensagens[i].id as number;
+  return null;
+}
+
+// Whether a batch the store took changes `conversa` only by adding messages after `maisNova`, the newest loaded
+// server id. A batch without messages of the conversation (the store named it for another reason) is not.
+export function soChegadas(lote: readonly Mensagem[], conversa: string, maisNova: number | null): boolean {
+  const daqui = lote.filter((m) => String(m.conversationId) === conversa);
+  return daqui.length > 0 && maisNova != null && daqui.every((m) => temId(m) && m.id > maisNova);
+}
+
+// The number of server messages to read: the newest page when every change since the last read (`mudancas`, the
+// counter's steps) was an arrival (`chegadas` of them), otherwise every loaded one (at most `maximo`).
+export function limiteDaReleitura(
+  mudancas: number,
+  chegadas: number,
+  carregadas: number,
+  pagina: number,
+  maximo: number,
+): number {
+  const todas = Math.min(maximo, Math.max(pagina, carregadas));
+  return mudancas >= 0 && mudancas === chegadas ? Math.min(pagina, todas) : todas;
+}
+
+// The loaded messages of a reader who stays at the bottom while messages keep coming: once more than `maximo` are
+// loaded, the oldest go and `manter` stay (answers the same array when nothing goes). Scrolling up reads them
+// again, page by page; without this an open conversation held every message that arrived while it was open.
+export function aparadasNoFim(mensagens: readonly Mensagem[], maximo: number, manter: number): readonly Mensagem[] {
+  if (mensagens.length <= maximo) return mensagens;
+  let inicio = mensagens.length - manter;
+  // The first kept row starts at a server message: pending rows sit at the end.
+  while (inicio < mensagens.length && !temId(mensagens[inicio])) inicio++;
+  return inicio < mensagens.length ? mensagens.slice(inicio) : mensagens;
+}
