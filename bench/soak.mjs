@@ -91,12 +91,16 @@ async function rolar(c, n) {
     return r ? [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)] : null;`);
   const j = c.app.janela();
   if (!r || !j) return;
+  const altura = () => c.app.js("return document.querySelector('.mensagens')?.scrollTop ?? null;");
+  const antes = await altura();
   c.app.teclar("mousemove", "--window", j, String(r[0]), String(r[1]));
   for (let i = 0; i < n; i++) {
     c.app.teclar("click", "4");
     await pausa(120);
   }
   await pausa(500);
+  c.rolagens = (c.rolagens ?? 0) + 1;
+  if ((await altura()) < antes) c.moveram = (c.moveram ?? 0) + 1;
   for (let i = 0; i < n + 10; i++) {
     c.app.teclar("click", "5");
     await pausa(120);
@@ -239,6 +243,7 @@ try {
   console.log(["figura", ...corridas.map((c) => c.app.programa.nome)].join(" | "));
   const linha = (nome, fn) => console.log([nome, ...corridas.map(fn)].join(" | "));
   linha("mensagens enviadas (falhas)", (c) => `${c.enviadas} (${c.falhas})`);
+  linha("rolagens que subiram a lista / rolagens", (c) => `${c.moveram ?? 0} / ${c.rolagens ?? 0}`);
   linha("no grupo aberto: enviadas / guardadas no fim", (c) => `${c.noGrupo.length} / ${c.guardadasNoGrupo ?? "—"}`);
   for (const chave of ["sem tráfego", "com tráfego"]) {
     linha(`tecla à tela p50 (ms), ${chave}`, (c) => f(mediana(c.teclas[chave] ?? [])));
