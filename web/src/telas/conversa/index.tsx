@@ -46,7 +46,7 @@ import {
 import { criarLinhas, juntarAntigas, juntarMaisNovas } from "./janela";
 import { ListaDeMensagens, type ContextoDasBolhas, type ControleDaLista } from "./listaDeMensagens";
 import { useEstavel } from "./estavel";
-import { aparadasNoFim, idMaisNovo, limiteDaReleitura, soChegadas } from "./releitura";
+import { aparadasNoFim, chegadasDoLote, idMaisNovo, limiteDaReleitura } from "./releitura";
 import "./conversa.css";
 
 export interface PropsDaConversa {
@@ -124,12 +124,16 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   // again, which of the counter's steps were only new messages.
   const pedido = useRef(0);
   const chegadas = useRef(0);
+  const novas = useRef(0); // messages newer than the loaded ones since the last read
   const versaoLida = useRef<number | null>(null);
   const completaPendente = useRef(false);
   useEffect(
     () =>
       aoIngerir((lote, r) => {
-        if (r.conversas.includes(id) && soChegadas(lote, id, idMaisNovo(atual.current.mensagens))) chegadas.current++;
+        if (!r.conversas.includes(id)) return;
+        const l = chegadasDoLote(lote, id, idMaisNovo(atual.current.mensagens));
+        novas.current += l.novas;
+        if (l.soChegadas) chegadas.current++;
       }),
     [id],
   );
@@ -139,19 +143,24 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     const n = ++pedido.current;
     const carregadas = atual.current.mensagens.filter((m) => typeof m.id === "number").length;
     const mudancas = versaoLida.current == null ? -1 : versao - versaoLida.current;
-    const todas = limiteDaReleitura(-1, 0, carregadas, limites.pagina, 500);
+    const todas = limiteDaReleitura(-1, 0, carregadas, novas.current, limites.pagina, 500);
     // A whole read whose answer was dropped for a later one is still owed.
-    const limite = completaPendente.current ? todas : limiteDaReleitura(mudancas, chegadas.current, carregadas, limites.pagina, 500);
+    const limite = completaPendente.current
+      ? todas
+      : limiteDaReleitura(mudancas, chegadas.current, carregadas, novas.current, limites.pagina, 500);
     const completa = limite === todas;
     if (completa) completaPendente.current = true;
     versaoLida.current = versao;
     chegadas.current = 0;
+    // The new messages counted stay owed until an answer that covers them is taken.
+    const novasPedidas = novas.current;
     nativo.banco
       .mensagens(id, null, limite)
       .then((r) => {
         // Drawn as a transition: a message arriving while the user types yields to the keys.
         if (!vivo.current || n !== pedido.current) return;
         if (completa) completaPendente.current = false;
+        novas.current = Math.max(0, novas.current - novasPedidas);
         startTransition(() => setMensagens((atuais) => juntarMaisNovas(atuais, r, limite)));
       })
       .catch(() => {});

@@ -13,24 +13,32 @@ export function idMaisNovo(mensagens: readonly Mensagem[]): number | null {
   return null;
 }
 
-// Whether a batch the store took changes `conversa` only by adding messages after `maisNova`, the newest loaded
-// server id. A batch without messages of the conversation (the store named it for another reason) is not.
-export function soChegadas(lote: readonly Mensagem[], conversa: string, maisNova: number | null): boolean {
+// Of a batch the store took, the messages of `conversa` newer than `maisNova` (the newest loaded server id), and
+// whether the batch changes the conversation only by adding them. A batch without messages of the conversation
+// (the store named it for another reason) is no arrival.
+export function chegadasDoLote(
+  lote: readonly Mensagem[],
+  conversa: string,
+  maisNova: number | null,
+): { novas: number; soChegadas: boolean } {
   const daqui = lote.filter((m) => String(m.conversationId) === conversa);
-  return daqui.length > 0 && maisNova != null && daqui.every((m) => temId(m) && m.id > maisNova);
+  const novas = maisNova == null ? 0 : daqui.filter((m) => temId(m) && m.id > maisNova).length;
+  return { novas, soChegadas: daqui.length > 0 && maisNova != null && novas === daqui.length };
 }
 
 // The number of server messages to read: the newest page when every change since the last read (`mudancas`, the
-// counter's steps) was an arrival (`chegadas` of them), otherwise every loaded one (at most `maximo`).
+// counter's steps) was an arrival (`chegadas` of them) and fewer than a page of new messages came (`novas`), so
+// that the page still reaches the loaded ones; otherwise every loaded one and the new ones (at most `maximo`).
 export function limiteDaReleitura(
   mudancas: number,
   chegadas: number,
   carregadas: number,
+  novas: number,
   pagina: number,
   maximo: number,
 ): number {
-  const todas = Math.min(maximo, Math.max(pagina, carregadas));
-  return mudancas >= 0 && mudancas === chegadas ? Math.min(pagina, todas) : todas;
+  const todas = Math.min(maximo, Math.max(pagina, carregadas + novas));
+  return mudancas >= 0 && mudancas === chegadas && novas < pagina ? Math.min(pagina, todas) : todas;
 }
 
 // The loaded messages of a reader who stays at the bottom while messages keep coming: once more than `maximo` are
