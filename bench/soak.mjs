@@ -166,7 +166,9 @@ const amostrar = (async () => {
 })();
 
 try {
-  // The same run's baseline: phrases typed before any traffic.
+  // The same run's baseline: phrases typed before any traffic, once the page has settled after signing in (the
+  // first sync, the photos of the open group).
+  await pausa(30000);
   for (const c of corridas) for (let i = 0; i < 3; i++) await frase(c, "sem tráfego", `${FRASE.trim()} b${i}`);
 
   const trafego = (async () => {
