@@ -201,3 +201,37 @@ export const mediana = (v) => {
   const m = s.length >> 1;
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
+
+// A short name for each part of the program: the program itself, its web process and its network process.
+export function parteDe(nome) {
+  if (nome === "quorla_desktop") return "programa";
+  if (nome.startsWith("WebKitWebProc")) return "web";
+  if (nome.startsWith("WebKitNetwork")) return "rede";
+  return nome;
+}
+
+// CPU seconds used so far by each part of `processos` (parts with several processes are summed).
+export function cpuPorParte(processos) {
+  const r = {};
+  for (const p of processos) {
+    const s = lerStat(p.pid);
+    if (s) r[parteDe(p.nome)] = (r[parteDe(p.nome)] ?? 0) + s.ticks / TICKS_POR_S;
+  }
+  return r;
+}
+
+// Anonymous memory of each part of `processos` (heaps, JavaScript, caches kept in memory), in MB, from smaps_rollup.
+export function anonimaPorParte(processos) {
+  const r = {};
+  for (const p of processos) {
+    let t;
+    try {
+      t = fs.readFileSync(`/proc/${p.pid}/smaps_rollup`, "utf8");
+    } catch {
+      continue;
+    }
+    const kb = Number(/^Anonymous:\s+(\d+)/m.exec(t)?.[1] ?? 0);
+    r[parteDe(p.nome)] = (r[parteDe(p.nome)] ?? 0) + kb / 1024;
+  }
+  return r;
+}

@@ -9,7 +9,7 @@ import { anunciar } from "../../estado/anunciar";
 import { limites } from "../../estado/limites";
 import { nativo, type Conversa as RegistroDaConversa, type Mensagem, type MidiaLocal } from "../../nativo";
 import { servico, textoDoErro } from "../../servico";
-import { guardarConversas, registrarMinhaLeitura } from "../../canal/ingestao";
+import { aoIngerir, guardarConversas, registrarMinhaLeitura } from "../../canal/ingestao";
 import { agendarLida } from "../../canal/recibos";
 import { emitir } from "../../canal/tempoReal";
 import {
@@ -46,6 +46,7 @@ import {
 import { comAntigas, comMaisNovas, comNovas, criarLinhas, emOutroLugar, idMaisNovo, janelaVazia, type Janela } from "./janela";
 import { ListaDeMensagens, type ContextoDasBolhas, type ControleDaLista } from "./listaDeMensagens";
 import { useEstavel } from "./estavel";
+import { chegadasDoLote, limiteDaReleitura } from "./releitura";
 import "./conversa.css";
 
 export interface PropsDaConversa {
@@ -122,7 +123,23 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
   // finds nothing left to change.
   // A window that let the newest messages go reads its own range again instead (edits, reactions, deletions),
   // unless the reader has just gone back to the bottom (a send, the button): then it is the newest page again.
+  // At the newest end, arrivals alone are read as the newest page (see releitura.ts): the ingestion tells this
+  // view, before it draws again, which of the counter's steps were only new messages.
   const pedido = useRef(0);
+  const chegadas = useRef(0);
+  const novas = useRef(0); // messages newer than the loaded ones since the last read
+  const versaoLida = useRef<number | null>(null);
+  const completaPendente = useRef(false);
+  useEffect(
+    () =>
+      aoIngerir((lote, r) => {
+        if (!r.conversas.includes(id)) return;
+        const l = chegadasDoLote(lote, id, idMaisNovo(atual.current.mensagens));
+        novas.current += l.novas;
+        if (l.soChegadas) chegadas.current++;
+      }),
+    [id],
+  );
   const u = c.lastLocal;
   const ultima = u ? `${u.key ?? ""}|${u.id ?? ""}|${u.localStatus ?? ""}|${u.updatedAt ?? ""}` : "";
   useEffect(() => {
@@ -131,8 +148,28 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     const carregadas = j.mensagens.filter((m) => typeof m.id === "number").length;
     const paraOFim = j.destacada && grudarNoFim.current;
     const ate = j.destacada && !paraOFim ? idMaisNovo(j.mensagens) : null;
-    const limite = paraOFim ? limites.pagina : Math.min(500, Math.max(ate != null ? 1 : limites.pagina, carregadas));
     const g = geracao.current;
+    const mudancas = versaoLida.current == null ? -1 : versao - versaoLida.current;
+    versaoLida.current = versao;
+    const soChegadasAqui = chegadas.current;
+    chegadas.current = 0;
+    let limite: number;
+    let completa = false;
+    if (j.destacada) {
+      // Arrivals beyond the window are read with the newest page when the reader comes back.
+      novas.current = 0;
+      limite = paraOFim ? limites.pagina : Math.min(500, Math.max(1, carregadas));
+    } else {
+      const todas = limiteDaReleitura(-1, 0, carregadas, novas.current, limites.pagina, 500);
+      // A whole read whose answer was dropped for a later one is still owed.
+      limite = completaPendente.current
+        ? todas
+        : limiteDaReleitura(mudancas, soChegadasAqui, carregadas, novas.current, limites.pagina, 500);
+      completa = limite === todas;
+      if (completa) completaPendente.current = true;
+    }
+    // The new messages counted stay owed until an answer that covers them is taken.
+    const novasPedidas = novas.current;
     nativo.banco
       .mensagens(id, ate != null ? ate + 1 : null, limite)
       .then((r) => {
@@ -145,6 +182,8 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
           return setJanela((atuais) => emOutroLugar(atuais, r, false));
         }
         // Drawn as a transition: a message arriving while the user types yields to the keys.
+        if (completa) completaPendente.current = false;
+        novas.current = Math.max(0, novas.current - novasPedidas);
         startTransition(() =>
           setJanela((atuais) => comMaisNovas(atuais, r, limite, grudarNoFim.current, ate ?? Infinity)),
         );
