@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
   const double a = mediana(nosso), b = mediana(base);
   const double ac = mediana(nosso_corpo);
-  std::printf("ingerir 500 novas em 20 conversas:   nosso %.2f ms  base %.2f ms  razão %.2f (alvo <= 3)\n", a, b, a / b);
+  std::printf("ingerir 500 novas em 20 conversas:   nosso %.2f ms  base %.2f ms  razão %.2f (alvo <= 2)\n", a, b, a / b);
   std::printf("  só o comando, sem a leitura dos argumentos: %.2f ms  razão %.2f\n", ac, ac / b);
   std::printf("reingerir as mesmas 500:            %.2f ms com a leitura dos argumentos, %.2f ms só o comando (alvo <= 2 ms)\n",
               mediana(repetido), mediana(repetido_corpo));

@@ -1,6 +1,7 @@
 #include "banco/conversas.h"
 
 #include <algorithm>
+#include <set>
 
 #include "banco/ingestao.h"
 #include "banco/json_leitura.h"
@@ -158,17 +159,42 @@ Json conversa_em_json(const LinhaDeConversa& l) {
 
 namespace {
 
-// Writes a whole row: `linha` gives every column but type, title, peer and data. A row known to be stored
-// (read in the same transaction) is updated in place, which is what the upsert does to it.
+// How gravar_linha writes a row.
+enum class Gravacao {
+  upsert,  // every column, the row stored or not
+  // Only on a stored row whose other columns already hold what a whole write would give them (its flags,
+  // marks and exit, and for the second its activity as well): an update that sets no column of the list's
+  // index leaves that index alone. A row that does not match is not written (see Conexao::mudancas).
+  sem_marcas,
+  sem_marcas_nem_atividade,
+  inteira,  // every column of a stored row, as the upsert would update it
+};
+
+// Writes a whole row: `linha` gives every column but type, title, peer and data.
 Feito gravar_linha(Conexao& c, const LinhaDeConversa& l, std::string_view tipo, const std::optional<std::string>& titulo,
-                   const std::optional<std::string>& par, std::string_view data, bool guardada = false) {
-  auto d = c.preparar(
-      guardada
-          ? "UPDATE conversations SET type = ?2, title = ?3, peer_id = ?4, is_pinned = ?5, is_archived = ?6, "
+                   const std::optional<std::string>& par, std::string_view data, Gravacao modo = Gravacao::upsert) {
+  const char* sql = nullptr;
+  switch (modo) {
+    case Gravacao::sem_marcas:
+      sql = "UPDATE conversations SET type = ?2, title = ?3, peer_id = ?4, unread_count = ?8, "
+            "last_activity_at = ?12, last_message_key = ?13, data = ?15 WHERE id = ?1 AND is_pinned IS ?5 "
+            "AND is_archived IS ?6 AND is_muted IS ?7 AND last_read_message_id IS ?9 AND delivered_up_to_id IS ?10 "
+            "AND read_up_to_id IS ?11 AND left_at IS ?14";
+      break;
+    case Gravacao::sem_marcas_nem_atividade:
+      sql = "UPDATE conversations SET type = ?2, title = ?3, peer_id = ?4, unread_count = ?8, "
+            "last_message_key = ?13, data = ?15 WHERE id = ?1 AND is_pinned IS ?5 "
+            "AND is_archived IS ?6 AND is_muted IS ?7 AND last_read_message_id IS ?9 AND delivered_up_to_id IS ?10 "
+            "AND read_up_to_id IS ?11 AND left_at IS ?14 AND last_activity_at IS ?12";
+      break;
+    case Gravacao::inteira:
+      sql = "UPDATE conversations SET type = ?2, title = ?3, peer_id = ?4, is_pinned = ?5, is_archived = ?6, "
             "is_muted = ?7, unread_count = ?8, last_read_message_id = ?9, delivered_up_to_id = ?10, "
             "read_up_to_id = ?11, last_activity_at = ?12, last_message_key = ?13, left_at = ?14, data = ?15 "
-            "WHERE id = ?1"
-          : "INSERT INTO conversations (id, type, title, peer_id, is_pinned, is_archived, is_muted, unread_count, "
+            "WHERE id = ?1";
+      break;
+    case Gravacao::upsert:
+      sql = "INSERT INTO conversations (id, type, title, peer_id, is_pinned, is_archived, is_muted, unread_count, "
             "last_read_message_id, delivered_up_to_id, read_up_to_id, last_activity_at, last_message_key, left_at, "
             "data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
             "ON CONFLICT(id) DO UPDATE SET type = excluded.type, title = excluded.title, peer_id = excluded.peer_id, "
@@ -176,7 +202,10 @@ Feito gravar_linha(Conexao& c, const LinhaDeConversa& l, std::string_view tipo, 
             "unread_count = excluded.unread_count, last_read_message_id = excluded.last_read_message_id, "
             "delivered_up_to_id = excluded.delivered_up_to_id, read_up_to_id = excluded.read_up_to_id, "
             "last_activity_at = excluded.last_activity_at, last_message_key = excluded.last_message_key, "
-            "left_at = excluded.left_at, data = excluded.data");
+            "left_at = excluded.left_at, data = excluded.data";
+      break;
+  }
+  auto d = c.preparar(sql);
   if (!d) return d.falha();
   d->ligar(1, l.id)
       .ligar(2, tipo)
@@ -315,6 +344,7 @@ Resultado<ConversasDoLote::Atual*> ConversasDoLote::carregar(const std::string& 
 }
 
 void ConversasDoLote::preparar(Atual& a) {
+  a.atividade_lida = a.linha.last_activity_at;
   a.canonica = membros_canonicos(a.linha.data, a.membros);
   if (a.canonica) {
     a.atualizada = texto_do_membro(a.membros, "updatedAt");
@@ -323,6 +353,54 @@ void ConversasDoLote::preparar(Atual& a) {
   a.documento = conversa_em_json(a.linha);
   a.atualizada = texto_de(a.documento, "updatedAt");
   a.linha.data.clear();
+}
+
+void ConversasDoLote::antecipar(const std::vector<std::string>& ids) {
+  Json lista = Json::array();
+  for (const auto& id : ids) {
+    if (!conversas_.contains(id)) lista.push_back(id);
+  }
+  if (lista.empty()) return;
+  // The conversation's columns as colunas_da_conversa lists them, then its last message's colunas_da_mensagem.
+  static const std::string sql =
+      "SELECT c.id, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, "
+      "c.delivered_up_to_id, c.read_up_to_id, c.last_activity_at, c.last_message_key, c.left_at, c.data, "
+      "m.data, m.local_status, m.hidden, m.is_favorite "
+      "FROM json_each(?1) AS j JOIN conversations AS c ON c.id = j.value "
+      "LEFT JOIN messages AS m ON m.key = c.last_message_key";
+  auto d = c_.preparar(sql);
+  if (!d) return;
+  d->ligar(1, escrever_json(lista));
+  std::set<std::string> lidas;
+  bool todas = true;
+  for (;;) {
+    auto linha = d->passo();
+    if (!linha) return;  // what was read so far stands; the rest is read one by one
+    if (!*linha) break;
+    auto l = ler_linha_da_conversa(*d);
+    if (!l) {
+      todas = false;
+      continue;
+    }
+    lidas.insert(l->id);
+    if (conversas_.contains(l->id)) continue;
+    const std::optional<std::string> chave = l->last_message_key;
+    auto it = conversas_.emplace(l->id, Atual{}).first;
+    it->second->linha = std::move(*l);
+    preparar(*it->second);  // in its final place: the members point into its data
+    if (!chave || mensagens_.contains(*chave)) continue;
+    if (d->nula(12)) {
+      mensagens_.emplace(*chave, std::nullopt);  // data is never NULL: no row holds that key
+      continue;
+    }
+    if (auto o = ler_ordem_da_mensagem(*d, 12)) mensagens_.emplace(*chave, std::move(*o));
+  }
+  // Every row came back: the others are not stored.
+  if (!todas) return;
+  for (const auto& id : lista) {
+    const auto& texto = id.get_ref<const std::string&>();
+    if (!lidas.contains(texto)) conversas_.emplace(texto, std::nullopt);
+  }
 }
 
 Resultado<const LinhaDeConversa*> ConversasDoLote::linha(const std::string& id) {
@@ -361,6 +439,8 @@ Feito ConversasDoLote::atualizar(const Json& m, bool soma_uma_nao_lida) {
 // updates: the columns' members from the row, "lastMessage" null, the raised "updatedAt".
 Feito ConversasDoLote::escrever(const Atual& a) {
   const LinhaDeConversa& l = a.linha;
+  std::string data;
+  std::optional<std::string> tipo, titulo, par;
   if (a.canonica) {
     auto inteiro_ou_nulo = [](const std::optional<int64_t>& v) { return v ? std::to_string(*v) : std::string("null"); };
     auto logico = [](bool b) { return std::string(b ? "true" : "false"); };
@@ -377,18 +457,29 @@ Feito ConversasDoLote::escrever(const Atual& a) {
         {"unreadCount", std::to_string(l.unread_count)},
         {"updatedAt", como_texto_json(a.atualizada.value_or(""))},
     };
-    std::string data;
     escrever_com_membros(data, a.membros, membros);
-    return gravar_linha(c_, l, texto_do_membro(a.membros, "type").value_or("DIRECT"), texto_do_membro(a.membros, "title"),
-                        texto_do_membro(a.membros, "peerId"), data, true);
+    tipo = texto_do_membro(a.membros, "type");
+    titulo = texto_do_membro(a.membros, "title");
+    par = texto_do_membro(a.membros, "peerId");
+  } else {
+    Json o = a.documento;
+    o["id"] = l.id;
+    por_colunas(o, l);
+    o["lastMessage"] = nullptr;
+    o["updatedAt"] = a.atualizada.value_or("");
+    data = escrever_json(o);
+    tipo = texto_de(o, "type");
+    titulo = texto_de(o, "title");
+    par = texto_de(o, "peerId");
   }
-  Json o = a.documento;
-  o["id"] = l.id;
-  por_colunas(o, l);
-  o["lastMessage"] = nullptr;
-  o["updatedAt"] = a.atualizada.value_or("");
-  return gravar_linha(c_, l, texto_de(o, "type").value_or("DIRECT"), texto_de(o, "title"), texto_de(o, "peerId"),
-                      escrever_json(o), true);
+  const std::string_view tipo_ou_padrao = tipo ? std::string_view(*tipo) : std::string_view("DIRECT");
+  // The row was read in this transaction, so it is stored: first the narrow update, then the whole one
+  // when the row's other columns do not already hold what it would write.
+  const Gravacao estreita =
+      l.last_activity_at == a.atividade_lida ? Gravacao::sem_marcas_nem_atividade : Gravacao::sem_marcas;
+  QUORLA_TENTAR(gravar_linha(c_, l, tipo_ou_padrao, titulo, par, data, estreita));
+  if (c_.mudancas() > 0) return feito();
+  return gravar_linha(c_, l, tipo_ou_padrao, titulo, par, data, Gravacao::inteira);
 }
 
 Resultado<const Json*> ConversasDoLote::ordem(const std::string& chave) {

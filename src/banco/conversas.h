@@ -81,6 +81,10 @@ class ConversasDoLote {
   Feito atualizar(const Json& mensagem, bool soma_uma_nao_lida);
   // Writes every conversation that changed.
   Feito gravar();
+  // Reads these conversations, and the order of each one's last message, in one query instead of two per
+  // conversation, for the look-ups to come. Rows and messages that do not read cleanly are left to those
+  // look-ups, which then report the failure where it was reported before.
+  void antecipar(const std::vector<std::string>& ids);
   // What the batch of messages wrote and deleted (ingerir_mensagens), so that a message it wrote is ordered
   // from its item rather than read back. Both must outlive the lote, and nothing else may have written
   // those keys since.
@@ -101,6 +105,7 @@ class ConversasDoLote {
     std::vector<MembroDeTopo> membros;
     Json documento;
     std::optional<std::string> atualizada;  // the conversation's "updatedAt" text
+    std::string atividade_lida;              // last_activity_at as the row was read
     bool alterada = false;
   };
   void preparar(Atual& a);

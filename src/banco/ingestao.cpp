@@ -311,6 +311,13 @@ Saida ingerir(Estado& estado, const std::vector<Json>& msgs, const Texto& eu, co
     Decisoes d;
     banco::ConversasDoLote lote(c);
     lote.conhecer(*itens, chaves);
+    {
+      std::set<std::string> tocadas;
+      for (const auto& item : *itens) {
+        if (item.alterada) tocadas.insert(banco::texto_de(item.guardada, "conversationId").value_or(""));
+      }
+      lote.antecipar({tocadas.begin(), tocadas.end()});
+    }
     for (const auto& item : *itens) {
       if (item.alterada) QUORLA_TENTAR(decidir(lote, item, eu, aberta, fonte, d));
     }

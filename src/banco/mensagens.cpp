@@ -293,7 +293,13 @@ Resultado<std::optional<Json>> ordem_por_chave(Conexao& c, std::string_view chav
   auto linha = d->passo();
   if (!linha) return linha.falha();
   if (!*linha) return std::optional<Json>{};
-  auto colunas = ler_colunas(*d, 0);  // the same column checks as a full read
+  auto o = ler_ordem_da_mensagem(*d, 0);
+  if (!o) return o.falha();
+  return std::optional<Json>(std::move(*o));
+}
+
+Resultado<Json> ler_ordem_da_mensagem(const Declaracao& linha, int k) {
+  auto colunas = ler_colunas<std::string_view>(linha, k);  // the same column checks as a full read
   if (!colunas) return colunas.falha();
   thread_local std::vector<MembroDeTopo> membros;
   if (membros_de_topo(colunas->data, membros)) {
@@ -301,11 +307,9 @@ Resultado<std::optional<Json>> ordem_por_chave(Conexao& c, std::string_view chav
     for (const auto& m : membros) {
       if (m.chave == "createdAt" || m.chave == "id" || m.chave == "key") o[std::string(m.chave)] = valor_do_membro(m.valor);
     }
-    return std::optional<Json>(std::move(o));
+    return o;
   }
-  auto m = ler_linha_da_mensagem(*d);
-  if (!m) return m.falha();
-  return std::optional<Json>(std::move(*m));
+  return ler_linha_da_mensagem(linha, k);
 }
 
 Feito apagar_por_chave(Conexao& c, std::string_view chave) {

@@ -47,6 +47,8 @@ Resultado<std::optional<Json>> mensagem_por_chave(Conexao& conexao, std::string_
 // Of the message under a key, only what ordem_das_mensagens and a key comparison read ("id", "createdAt",
 // "key", as the full JSON has them); none when no row has that key.
 Resultado<std::optional<Json>> ordem_por_chave(Conexao& conexao, std::string_view chave);
+// The same from the current row of a query that reads colunas_da_mensagem from column `primeira_coluna` on.
+Resultado<Json> ler_ordem_da_mensagem(const Declaracao& linha, int primeira_coluna);
 // Deleting a key that is not stored is no failure.
 Feito apagar_por_chave(Conexao& conexao, std::string_view chave);
 // The conversation's newest visible (not hidden) message: pending ones first, newest "created_at" among

@@ -490,3 +490,37 @@ TEST_F(Ingestao, ChavesDoLoteDizemOQueFicouGuardado) {
 
 }  // namespace
 }  // namespace quorla
+
+namespace quorla {
+namespace {
+
+// A conversation row whose other columns a whole write would change is still written whole: a flag held as
+// something else than 0 or 1 reads as false and is stored as 0, with or without a change of activity.
+TEST_F(Ingestao, ColunasForaDaFormaReescritasPorInteiro) {
+  for (int64_t id : {120, 90}) {  // newer than the last message, then older: activity raised, then kept
+    sql("UPDATE conversations SET is_pinned = 2, is_archived = 7 WHERE id = 'c';");
+    const int64_t antes = nao_lidas();
+    ingerir({msg(100), msg(id)}, "sync");
+    EXPECT_EQ(numero("SELECT is_pinned FROM conversations WHERE id = 'c'"), 0) << id;
+    EXPECT_EQ(numero("SELECT is_archived FROM conversations WHERE id = 'c'"), 0) << id;
+    EXPECT_EQ(nao_lidas(), antes + (id > 100 ? 1 : 0)) << id;
+    EXPECT_EQ(ultima_chave(), "p:P120") << id;
+    EXPECT_EQ(conversa("c")["isPinned"], false) << id;
+  }
+}
+
+// A conversation row that does not read fails the batch as its own look-up does, and nothing stays.
+TEST_F(Ingestao, ConversaIlegivelFalhaOLote) {
+  sql("UPDATE conversations SET last_read_message_id = 'abc' WHERE id = 'c';");
+  auto r = chamar("ingerir", {{"msgs", Json::array({msg(5, "m"), msg(120)})}, {"eu", "eu"}, {"aberta", nullptr},
+                              {"fonte", "sync"}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM messages"), 0);
+  sql("UPDATE conversations SET last_read_message_id = 100 WHERE id = 'c';");
+  ingerir({msg(5, "m"), msg(120)}, "sync");
+  EXPECT_EQ(nao_lidas(), 1);
+  EXPECT_EQ(nao_lidas("m"), 1);
+}
+
+}  // namespace
+}  // namespace quorla
