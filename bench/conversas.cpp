@@ -48,9 +48,10 @@ int main(int argc, char** argv) {
   std::vector<double> nosso, corpo, base, so_uma, so_tela;
   size_t linhas = 0;
   for (int r = 0; r < rodadas; ++r) {
-    // Baseline: the rows in list order with their last message's data, read as texts.
+    // Baseline: the rows in list order with their last message's data, read as texts, on the connection the
+    // list read uses (its own page cache).
     {
-      auto c = estado.banco.travar();
+      auto c = estado.leitura.travar();
       bench::Relogio t;
       auto d = (*c)->preparar(
           "SELECT c.id, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, "
