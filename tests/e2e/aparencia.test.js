@@ -111,6 +111,18 @@ for (const escuro of [false, true]) {
       await repousar();
       assert.deepEqual(await contraste(app), [], "the conversation");
 
+      // The bubbles' shadows are this theme's, drawn as pictures around each bubble (no blur at each repaint), and
+      // they take no clicks: a point just beside a bubble is not the bubble.
+      const sombra = await js(`const b = document.querySelector(".mensagens .linha .bolha"); const r = b.getBoundingClientRect();
+        const antes = getComputedStyle(b, "::before"); const fora = document.elementFromPoint(r.left - 3, r.top + r.height / 2);
+        return { classe: document.documentElement.classList.contains("sombras-em-imagem"), caixa: getComputedStyle(b).boxShadow,
+          imagem: antes.borderImageSource.slice(0, 27), cliques: antes.pointerEvents, foraNaBolha: !!fora && b.contains(fora),
+          tema: getComputedStyle(document.documentElement).getPropertyValue("--sombra-bolha").trim() };`);
+      assert.deepEqual({ ...sombra, tema: undefined }, {
+        classe: true, caixa: "none", imagem: 'url("data:image/png;base64,', cliques: "none", foraNaBolha: false, tema: undefined,
+      });
+      assert.match(sombra.tema, escuro ? /#000000/ : /#142846/, "the theme's shadow colour");
+
       // The hover bar sits above the first line of the bubble it belongs to (a group's sender name).
       const barra = await js(`const b = [...document.querySelectorAll(".mensagens .linha .bolha")].find((x) => x.querySelector(".bolha-nome") && x.querySelector(".bolha-acoes"));
         const acoes = b.querySelector(".bolha-acoes"); acoes.style.display = "flex";
