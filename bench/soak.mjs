@@ -53,6 +53,25 @@ const GUARDADAS = `
     .then((ms) => pronto((ms || []).map((x) => [x.content, typeof x.id === "number" ? x.createdAt : null])),
           () => pronto(null));`;
 
+// Every stored message of the open group, newest page first and then older pages (the store answers at most
+// 500 at a time): [content, createdAt of the server copy or null].
+const TODAS_GUARDADAS = `
+  const pronto = arguments[arguments.length - 1];
+  const q = window.webkit.messageHandlers.quorla;
+  const ler = (v) => (typeof v === "string" ? JSON.parse(v) : v);
+  (async () => {
+    const todas = [];
+    let antesDe = null;
+    for (;;) {
+      const ms = ler(await q.postMessage("mensagens\\n" + JSON.stringify({ conversa: "${ABERTA}", antesDe, limite: 500 }))) || [];
+      for (const x of ms) todas.push([x.content, typeof x.id === "number" ? x.createdAt : null]);
+      const ids = ms.map((x) => x.id).filter((id) => typeof id === "number");
+      if (ids.length < 500) break;
+      antesDe = Math.min(...ids);
+    }
+    return todas;
+  })().then(pronto, () => pronto(null));`;
+
 const p95 = (v) => {
   const s = [...v].sort((a, b) => a - b);
   return s.length ? s[Math.min(s.length - 1, Math.ceil(s.length * 0.95) - 1)] : NaN;
@@ -230,7 +249,7 @@ try {
   await trafego;
   await pausa(3000);
   for (const c of corridas) {
-    const guardadas = new Set(((await c.app.jsAssincrono(GUARDADAS, [500]).catch(() => null)) ?? []).map(([t]) => t));
+    const guardadas = new Set(((await c.app.jsAssincrono(TODAS_GUARDADAS, []).catch(() => null)) ?? []).map(([t]) => t));
     c.guardadasNoGrupo = c.noGrupo.filter((t) => guardadas.has(t)).length;
   }
 } finally {
