@@ -10,7 +10,7 @@
 //     `createdAt`, same machine clock); median.
 // Each figure with traffic is also given as a ratio to the same program's figure without traffic, same run.
 // Run: node bench/digitacao.mjs (after scripts/construir testes). RODADAS (default 5) phrases per phase.
-import { abrirPrograma, ate, mediana, pausa, programas } from "./lib/programa.mjs";
+import { abrirComConversa, ate, mediana, pausa, programas } from "./lib/programa.mjs";
 
 const RODADAS = Number(process.env.RODADAS || 5);
 const POR_MINUTO = Number(process.env.POR_MINUTO || 120);
@@ -21,16 +21,6 @@ const OUTRAS = [
   ["cnv-padaria", "usr-padaria"],
 ];
 const FRASE = "chego em dez minutos "; // 21 characters, the last one is typed before Return
-
-// Installed once in the page: the wall-clock time of the frame after the composer first held n characters.
-const MEDIR = `
-  const area = document.querySelector('.compositor-texto');
-  const m = (window.__digitacao = { vistos: [] });
-  area.addEventListener('input', () => {
-    const n = area.value.length;
-    requestAnimationFrame(() => { m.vistos[n] ??= performance.timeOrigin + performance.now(); });
-  });
-  return true;`;
 
 // The stored copy of the phrase sent in round `r`, once the store holds the service's answer.
 const ENVIADA = `
@@ -47,13 +37,7 @@ const p95 = (v) => {
 };
 
 async function entrar(programa) {
-  const app = await abrirPrograma(programa);
-  await ate(() => app.js("return !!document.querySelector('.entrar-imagem');"), 40000, "o QR Code");
-  await app.servico.controle("POST", "pareamentos/aprovar", {});
-  await ate(() => app.js(`return !!document.querySelector('[data-conversa="${ABERTA}"]');`), 60000, "a lista");
-  await app.js(`document.querySelector('[data-conversa="${ABERTA}"]').click(); return true;`);
-  await ate(() => app.js("return !!document.querySelector('.compositor-texto');"), 30000, "o compositor");
-  await app.js(MEDIR);
+  const app = await abrirComConversa(programa, ABERTA, { medirDigitacao: true });
   return { app, fases: {} };
 }
 

@@ -16,7 +16,7 @@
 //   - the messages sent and how many of those into the open group the store holds at the end.
 // Run: node bench/soak.mjs [minutes, default 60] (after scripts/construir testes); bench/rodar soak.
 import {
-  abrirPrograma, anonimaPorParte, ate, cpuPorParte, mediana, pausa, programas,
+  abrirComConversa, anonimaPorParte, ate, cpuPorParte, mediana, pausa, programas,
 } from "./lib/programa.mjs";
 
 const TOTAL_MIN = Number(process.argv[2] || 60);
@@ -33,16 +33,6 @@ const NO_GRUPO = ["usr-carla", "usr-ana", "usr-bruno"];
 const FRASE = "chego em dez minutos "; // 21 characters, as digitacao.mjs
 const AQUECIMENTO = 0.1;
 const VISIVEL = 0.7;
-
-// Installed once in the page: the wall-clock time of the frame after the composer first held n characters.
-const MEDIR = `
-  const area = document.querySelector('.compositor-texto');
-  const m = (window.__digitacao = { vistos: [] });
-  area.addEventListener('input', () => {
-    const n = area.value.length;
-    requestAnimationFrame(() => { m.vistos[n] ??= performance.timeOrigin + performance.now(); });
-  });
-  return true;`;
 
 // The stored copies of the open group's newest messages: [content, createdAt of the server copy or null].
 const GUARDADAS = `
@@ -78,13 +68,7 @@ const p95 = (v) => {
 };
 
 async function entrar(programa) {
-  const app = await abrirPrograma(programa);
-  await ate(() => app.js("return !!document.querySelector('.entrar-imagem');"), 40000, "o QR Code");
-  await app.servico.controle("POST", "pareamentos/aprovar", {});
-  await ate(() => app.js(`return !!document.querySelector('[data-conversa="${ABERTA}"]');`), 60000, "a lista");
-  await app.js(`document.querySelector('[data-conversa="${ABERTA}"]').click(); return true;`);
-  await ate(() => app.js("return !!document.querySelector('.compositor-texto');"), 30000, "o compositor");
-  await app.js(MEDIR);
+  const app = await abrirComConversa(programa, ABERTA, { medirDigitacao: true });
   return {
     app, cpu: {}, tempo: {}, amostras: [], teclas: {}, retornos: {}, enviadas: 0, noGrupo: [], falhas: 0, fase: "aquecimento",
   };

@@ -8,7 +8,7 @@
 // Figures: CPU of each part (% of one core) per phase, the median over the rounds, and each program's ratio to
 // the first (the earlier build when QUORLA_ANTES names it). A shorter, repeatable cut of bench/soak.mjs's phases.
 // Run: node bench/trafego_aberta.mjs (after scripts/construir testes); bench/rodar trafego_aberta.
-import { abrirPrograma, ate, cpuPorParte, mediana, pausa, programas } from "./lib/programa.mjs";
+import { abrirComConversa, ate, cpuPorParte, mediana, pausa, programas } from "./lib/programa.mjs";
 
 const POR_MINUTO = Number(process.env.POR_MINUTO || 40);
 const RODADAS = Number(process.env.RODADAS || 3);
@@ -19,12 +19,7 @@ const NO_GRUPO = ["usr-carla", "usr-ana", "usr-bruno"];
 const FASES = ["tráfego", "rolando", "digitando"];
 
 async function entrar(programa) {
-  const app = await abrirPrograma(programa);
-  await ate(() => app.js("return !!document.querySelector('.entrar-imagem');"), 40000, "o QR Code");
-  await app.servico.controle("POST", "pareamentos/aprovar", {});
-  await ate(() => app.js(`return !!document.querySelector('[data-conversa="${ABERTA}"]');`), 60000, "a lista");
-  await app.js(`document.querySelector('[data-conversa="${ABERTA}"]').click(); return true;`);
-  await ate(() => app.js("return !!document.querySelector('.compositor-texto');"), 30000, "o compositor");
+  const app = await abrirComConversa(programa, ABERTA);
   if (programa.estilo) {
     await app.js("const s = document.createElement('style'); s.textContent = arguments[0]; document.head.append(s); return true;", [programa.estilo]);
   }

@@ -235,3 +235,27 @@ export function anonimaPorParte(processos) {
   }
   return r;
 }
+
+// Installed in the page by abrirComConversa: the wall-clock time of the frame after the composer first held n
+// characters (window.__digitacao.vistos[n]).
+const MEDIR_DIGITACAO = `
+  const area = document.querySelector('.compositor-texto');
+  const m = (window.__digitacao = { vistos: [] });
+  area.addEventListener('input', () => {
+    const n = area.value.length;
+    requestAnimationFrame(() => { m.vistos[n] ??= performance.timeOrigin + performance.now(); });
+  });
+  return true;`;
+
+// Starts `programa`, signs it in as the phone does, opens the conversation `aberta` and waits for its composer;
+// with `medirDigitacao`, the composer's key timing is installed too.
+export async function abrirComConversa(programa, aberta, { medirDigitacao = false } = {}) {
+  const app = await abrirPrograma(programa);
+  await ate(() => app.js("return !!document.querySelector('.entrar-imagem');"), 40000, "o QR Code");
+  await app.servico.controle("POST", "pareamentos/aprovar", {});
+  await ate(() => app.js(`return !!document.querySelector('[data-conversa="${aberta}"]');`), 60000, "a lista");
+  await app.js(`document.querySelector('[data-conversa="${aberta}"]').click(); return true;`);
+  await ate(() => app.js("return !!document.querySelector('.compositor-texto');"), 30000, "o compositor");
+  if (medirDigitacao) await app.js(MEDIR_DIGITACAO);
+  return app;
+}
