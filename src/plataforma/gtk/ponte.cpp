@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/utf8.h"
+#include "plataforma/gtk/no_principal.h"
 #include "plataforma/gtk/resposta_de_esquema.h"
 #include "plataforma/gtk/shell_gtk.h"
 #include "programa/despachante.h"
@@ -16,17 +17,8 @@
 namespace quorla::plataforma {
 namespace {
 
-// Runs `f` on the main thread: at once when called there, else queued in call order.
-void no_thread_principal(std::function<void()> f) {
-  auto caixa = std::make_unique<std::function<void()>>(std::move(f));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer d) -> gboolean {
-        (*static_cast<std::function<void()>*>(d))();
-        return G_SOURCE_REMOVE;
-      },
-      caixa.release(), [](gpointer d) { std::unique_ptr<std::function<void()>> dono(static_cast<std::function<void()>*>(d)); });
-}
+using gtk::liberado_no_principal;
+using gtk::no_thread_principal;
 
 // A script-message reply kept alive until it is answered once.
 struct Resposta {
@@ -72,7 +64,7 @@ std::string texto_da_mensagem(JSCValue* v) {
 }  // namespace
 
 void Shell::receber_comando(JSCValue* valor, WebKitScriptMessageReply* reply) {
-  auto resposta = std::make_shared<Resposta>(reply, jsc_value_get_context(valor));
+  auto resposta = liberado_no_principal(std::make_unique<Resposta>(reply, jsc_value_get_context(valor)));
   if (!pagina_local()) return resposta->erro("chamada recusada: origem não permitida");
   std::string mensagem = texto_da_mensagem(valor);
   auto quebra = mensagem.find('\n');
@@ -90,7 +82,7 @@ void Shell::receber_comando(JSCValue* valor, WebKitScriptMessageReply* reply) {
 }
 
 void Shell::receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* reply, const char* plugin_do_canal) {
-  auto resposta = std::make_shared<Resposta>(reply, jsc_value_get_context(valor));
+  auto resposta = liberado_no_principal(std::make_unique<Resposta>(reply, jsc_value_get_context(valor)));
   if (!pagina_local()) return resposta->erro("chamada recusada: origem não permitida");
   auto msg = ler_json(texto_da_mensagem(valor));
   if (!msg || !msg->is_object() || !(*msg)["op"].is_string() ||
@@ -165,7 +157,7 @@ void Shell::servir_ipc(WebKitURISchemeRequest* pedido_bruto) {
     }
   }
 
-  auto p = std::make_shared<posse::Objeto<WebKitURISchemeRequest>>(std::move(pedido));
+  auto p = liberado_no_principal(std::make_unique<posse::Objeto<WebKitURISchemeRequest>>(std::move(pedido)));
   Responder responder = [p, cors](Saida s) {
     no_thread_principal([p, cors, s = std::move(s)] {
       gtk::Cabecalhos h = cors;

@@ -203,8 +203,11 @@ void Shell::criar_janela() {
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
   g_signal_connect(visao_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
-                     std::cerr << "processo da página terminou; recarregando" << std::endl;
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason motivo, gpointer) {
+                     const char* por = motivo == WEBKIT_WEB_PROCESS_CRASHED                ? "falhou"
+                                       : motivo == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "excedeu a memória"
+                                                                                           : "foi encerrado";
+                     std::cerr << "processo da página terminou (" << por << "); recarregando" << std::endl;
                      webkit_web_view_reload(v);
                    }),
                    nullptr);

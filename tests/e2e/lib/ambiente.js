@@ -80,7 +80,12 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
   fs.chmodSync(runtime, 0o700);
   const processos = [];
   let saidaDeErros = "";
-  const lerErros = (fluxo) => fluxo.on("data", (d) => (saidaDeErros += d));
+  // QUORLA_DEPURAR names a file that also gets everything written, to read after a run that lost its program.
+  const lerErros = (fluxo) =>
+    fluxo.on("data", (d) => {
+      saidaDeErros += d;
+      if (process.env.QUORLA_DEPURAR) fs.appendFileSync(process.env.QUORLA_DEPURAR, d);
+    });
   const env = {
     PATH: process.env.PATH,
     HOME: casa,
@@ -199,6 +204,8 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
     argumentosDoServico: [`--origem-do-servico=${servico.origem}`],
     // Collects the standard error of a program started in this desktop (see AVISO_DO_GLIB).
     lerErros,
+    // The last lines the programs of this desktop wrote to their standard error.
+    errosRecentes: (linhas = 40) => saidaDeErros.split("\n").slice(-linhas).join("\n"),
     iniciarChaveiro,
     trancarChaveiro,
     // Starts a program of the desktop's own (a notification server, say), stopped with the desktop.

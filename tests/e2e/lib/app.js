@@ -31,6 +31,7 @@ export async function abrirApp({ casa, gerenciador = false, args = [], ambiente,
   if (!fs.existsSync(binario)) throw new Error("executável de teste não encontrado: " + binario);
   const origem = passarOrigem ? amb.argumentosDoServico : [];
   const sessao = await SessaoWebDriver.abrir(amb.portaDoDriver, binario, ["--automacao", ...origem, ...args]);
+  sessao.comRelato(() => amb.errosRecentes());
   await sessao.definirTempos(120000);
   // Wait for the page to load.
   const inicio = Date.now();

@@ -17,6 +17,24 @@ export class SessaoWebDriver {
     return `${this.base}/session/${this.id}${caminho}`;
   }
 
+  // `relato`: answers what the program last wrote to its standard error, added to the error of a session the
+  // driver lost (its program or web process gone), which is all a CI log can then tell of the cause.
+  comRelato(relato) {
+    const envolver = (nome) => {
+      const original = this[nome].bind(this);
+      this[nome] = async (...args) => {
+        try {
+          return await original(...args);
+        } catch (e) {
+          if (/invalid session id/.test(e.message)) e.message += "\nsaída de erros do programa (fim):\n" + relato();
+          throw e;
+        }
+      };
+    };
+    for (const nome of ["executarAssincrono", "executar", "navegar", "digitar", "clicar", "teclar", "escrever"]) envolver(nome);
+    return this;
+  }
+
   // Runs `script` (a function body receiving `arguments`, the last being the callback) and answers its value.
   executarAssincrono(script, args = []) {
     return pedir(this.url("/execute/async"), "POST", { script, args });
