@@ -49,7 +49,10 @@ test("Ctrl+W acts as the close button and Ctrl+Q quits with code 0; the tray ite
 });
 
 test("with no tray at all, closing minimises the window and a launch at login starts minimised", async () => {
-  const ambiente = await iniciarAmbiente({ gerenciador: true, webdriver: false }); // no watcher, no XEmbed tray
+  // No watcher, no XEmbed tray. The program is stopped as soon as its window is minimised, often while its web
+  // process still starts: that process's warnings of the connection gone under it are WebKit's, and the window
+  // is what this case checks.
+  const ambiente = await iniciarAmbiente({ gerenciador: true, webdriver: false, tolerar: [/\((?:WebKitWebProcess|process):\d\): /] });
   let app = iniciarDireto(ambiente);
   try {
     const janela = await umaJanela(ambiente);

@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "plataforma/gtk/no_principal.h"
 #include "plataforma/gtk/resposta_de_esquema.h"
+#include "plataforma/gtk/respostas_marcadas.h"
 #include "plataforma/gtk/shell_gtk.h"
 #include "programa/despachante.h"
 
@@ -18,34 +19,44 @@ namespace quorla::plataforma {
 namespace {
 
 using gtk::liberado_no_principal;
+using gtk::marca_de_erro;
+using gtk::marca_de_texto;
+using gtk::marca_de_valor;
 using gtk::no_thread_principal;
 
-// A script-message reply kept alive until it is answered once.
+// A script-message reply kept alive until it is answered once. Every answer crosses as a reply's error text
+// with a mark in front, which the shell's script at the top of the page (see `script_das_respostas`) turns back
+// into the value or the error: a reply value would be a JavaScriptCore value made in this process, and with
+// WebKitGTK 2.50 answers made so, many a minute and some after their message waited long (a stalled HTTP
+// exchange), corrupted the atom table of the JavaScriptCore this process holds until the allocator stopped it.
+// An error text crosses as a plain string, without JavaScriptCore on this side.
 struct Resposta {
   WebKitScriptMessageReply* reply;
-  posse::Objeto<JSCContext> contexto;
-  Resposta(WebKitScriptMessageReply* r, JSCContext* c) : reply(webkit_script_message_reply_ref(r)), contexto(posse::referenciar(c)) {}
+  explicit Resposta(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
   ~Resposta() { webkit_script_message_reply_unref(reply); }
   Resposta(const Resposta&) = delete;
   Resposta& operator=(const Resposta&) = delete;
 
-  void valor(const std::string& json) {
-    posse::Objeto<JSCValue> v(jsc_value_new_from_json(contexto.get(), json.c_str()));
-    if (!v) {
-      webkit_script_message_reply_return_error_message(reply, "resposta inválida");
-      return;
-    }
-    webkit_script_message_reply_return_value(reply, v.get());
-  }
-  void texto(const std::string& json) {
-    posse::Objeto<JSCValue> v(jsc_value_new_string(contexto.get(), json.c_str()));
-    webkit_script_message_reply_return_value(reply, v.get());
-  }
+  // A JSON text, handed to the page as the value it encodes.
+  void valor(const std::string& json) { enviar(marca_de_valor, json); }
+  // A JSON text, handed to the page as that text (the page parses it, keeping the member order).
+  void texto(const std::string& json) { enviar(marca_de_texto, json); }
+  void erro(const std::string& texto) { enviar(marca_de_erro, texto); }
+
+ private:
   // The text must be UTF-8 or WebKit drops it and the page's promise resolves with undefined instead of
-  // rejecting; a NUL would cut it.
-  void erro(const std::string& texto) {
-    std::string limpo = utf8::substituido(texto);
-    std::replace(limpo.begin(), limpo.end(), '\0', ' ');
+  // rejecting; a NUL would cut it (JSON texts have neither).
+  void enviar(char marca, const std::string& corpo) {
+    std::string limpo;
+    limpo.reserve(corpo.size() + 1);
+    limpo += marca;
+    // A JSON text is well-formed and has no NUL: copied as it is (a whole list runs to megabytes).
+    if (g_utf8_validate(corpo.data(), static_cast<gssize>(corpo.size()), nullptr)) {
+      limpo += corpo;
+    } else {
+      limpo += utf8::substituido(corpo);
+      std::replace(limpo.begin(), limpo.end(), '\0', ' ');
+    }
     webkit_script_message_reply_return_error_message(reply, limpo.c_str());
   }
 };
@@ -64,7 +75,7 @@ std::string texto_da_mensagem(JSCValue* v) {
 }  // namespace
 
 void Shell::receber_comando(JSCValue* valor, WebKitScriptMessageReply* reply) {
-  auto resposta = liberado_no_principal(std::make_unique<Resposta>(reply, jsc_value_get_context(valor)));
+  auto resposta = liberado_no_principal(std::make_unique<Resposta>(reply));
   if (!pagina_local()) return resposta->erro("chamada recusada: origem não permitida");
   std::string mensagem = texto_da_mensagem(valor);
   auto quebra = mensagem.find('\n');
@@ -82,7 +93,7 @@ void Shell::receber_comando(JSCValue* valor, WebKitScriptMessageReply* reply) {
 }
 
 void Shell::receber_do_shell(JSCValue* valor, WebKitScriptMessageReply* reply, const char* plugin_do_canal) {
-  auto resposta = liberado_no_principal(std::make_unique<Resposta>(reply, jsc_value_get_context(valor)));
+  auto resposta = liberado_no_principal(std::make_unique<Resposta>(reply));
   if (!pagina_local()) return resposta->erro("chamada recusada: origem não permitida");
   auto msg = ler_json(texto_da_mensagem(valor));
   if (!msg || !msg->is_object() || !(*msg)["op"].is_string() ||

@@ -7,6 +7,7 @@
 #include "programa/eventos_janela.h"
 #include "plataforma/gtk/aceleracao.h"
 #include "plataforma/gtk/menu_de_contexto.h"
+#include "plataforma/gtk/respostas_marcadas.h"
 #include "plataforma/linux/ambiente_proprio.h"
 #include "plataforma/linux/extensoes.h"
 #include "plataforma/linux/reinicio.h"
@@ -231,6 +232,8 @@ void Shell::criar_janela() {
     }, true);
   )JS";
   adicionar_script(visao_, arraste);
+  // Before the page's scripts: its calls' answers come marked (see respostas_marcadas.h).
+  adicionar_script(visao_, gtk::script_das_respostas());
   // The page learns before its first frame whether its glass is drawn (see desenha_com_composicao).
   if (!gtk::desenha_com_composicao())
     adicionar_script(visao_, "document.documentElement.classList.add(\"sem-composicao\");");
