@@ -169,6 +169,16 @@ int main(int argc, char** argv) {
       }
       leitura.push_back(ler_argumentos(args));
     }
+    // The plain baseline does the command's work: both stores end holding the same rows.
+    {
+      auto gb = b.estado.banco.travar();
+      const std::string do_comando = bench::conteudo_das_tabelas(**gb);
+      auto ge = e.estado.banco.travar();
+      if (bench::conteudo_das_tabelas(**ge) != do_comando) {
+        std::fprintf(stderr, "base plena: o armazém não termina como o do comando\n");
+        return 1;
+      }
+    }
     chamada.insert(chamada.end(), desta.begin(), desta.end());
     total_chamada.push_back(std::accumulate(desta.begin(), desta.end(), 0.0));
     total_base.push_back(soma_base);

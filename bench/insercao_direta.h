@@ -5,7 +5,7 @@
 //   gravar_pagina_direto: everything a page must leave in the store, written the plain way and timed whole:
 //     each message normalised and serialised, then inserted; each conversation the page touches read, its
 //     unread count, last message, activity and "updatedAt" brought up to date through its parsed document,
-//     and written back; each sender upserted (no write when its row already holds that copy). No look-up of stored copies (every message is taken as new).
+//     and written back; each sender merged into its user row (no write when that changes nothing). No look-up of stored copies (every message is taken as new).
 #pragma once
 
 #include <algorithm>
@@ -53,6 +53,25 @@ inline double inserir_direto(banco::Conexao& c, const std::vector<Json>& msgs) {
   }
   exigir(c.executar_lote("COMMIT"), "COMMIT");
   return r.ms();
+}
+
+// Every row of the three tables, in key order, as one text: two stores that hold the same rows give the same text.
+inline std::string conteudo_das_tabelas(banco::Conexao& c) {
+  std::string s;
+  for (const char* sql : {"SELECT id || '|' || unread_count || '|' || last_activity_at || '|' || "
+                          "ifnull(last_message_key, '-') || '|' || data FROM conversations ORDER BY id",
+                          "SELECT key || '|' || ifnull(id, '-') || '|' || data FROM messages ORDER BY key",
+                          "SELECT id || '|' || name || '|' || data FROM users ORDER BY id"}) {
+    auto d = c.preparar(sql);
+    for (;;) {
+      auto linha = d->passo();
+      exigir(linha.ok() ? feito() : falha(linha.erro()), "conteudo");
+      if (!*linha) break;
+      s += *d->texto(0);
+      s += '\n';
+    }
+  }
+  return s;
 }
 
 inline double gravar_pagina_direto(banco::Conexao& c, const std::vector<Json>& msgs, const std::string& eu) {
@@ -139,8 +158,8 @@ inline double gravar_pagina_direto(banco::Conexao& c, const std::vector<Json>& m
   {
     auto d = c.preparar(
         "INSERT INTO users (id, name, data) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = excluded.data "
-        "WHERE users.name IS NOT excluded.name OR users.data IS NOT excluded.data");
+        "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data) "
+        "WHERE users.name IS NOT excluded.name OR users.data IS NOT json_patch(users.data, excluded.data)");
     for (const auto& [id, u] : remetentes) {
       d->ligar(1, id).ligar(2, u["name"].get<std::string>()).ligar(3, escrever_json(u));
       exigir(d->executar(), "users");
