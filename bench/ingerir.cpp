@@ -55,17 +55,29 @@ int main(int argc, char** argv) {
   int64_t proximo = total + 1;
   for (int r = 0; r < rodadas; ++r) {
     // Baseline rows use their own ids, then leave again, and the conversations they touched are put back.
+    // The two baselines take turns at going first, which finds the store's pages colder.
     {
       auto c = estado.banco.travar();
-      base.push_back(bench::inserir_direto(**c, pagina(proximo)));
-      bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo)), "DELETE");
-      bench::exigir((*c)->executar_lote("DROP TABLE IF EXISTS temp.copia; CREATE TEMP TABLE copia AS "
-                                        "SELECT * FROM conversations WHERE id IN (" + tocadas + ")"),
-                    "copia");
-      plena.push_back(bench::gravar_pagina_direto(**c, pagina(proximo), "eu"));
-      bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo) +
-                                        "; INSERT OR REPLACE INTO conversations SELECT * FROM temp.copia"),
-                    "restaurar");
+      auto pelas_linhas = [&] {
+        base.push_back(bench::inserir_direto(**c, pagina(proximo)));
+        bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo)), "DELETE");
+      };
+      auto plenamente = [&] {
+        bench::exigir((*c)->executar_lote("DROP TABLE IF EXISTS temp.copia; CREATE TEMP TABLE copia AS "
+                                          "SELECT * FROM conversations WHERE id IN (" + tocadas + ")"),
+                      "copia");
+        plena.push_back(bench::gravar_pagina_direto(**c, pagina(proximo), "eu"));
+        bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo) +
+                                          "; INSERT OR REPLACE INTO conversations SELECT * FROM temp.copia"),
+                      "restaurar");
+      };
+      if (r % 2 == 0) {
+        pelas_linhas();
+        plenamente();
+      } else {
+        plenamente();
+        pelas_linhas();
+      }
     }
     auto msgs = pagina(proximo);
     proximo += 500;

@@ -172,9 +172,8 @@ int main(int argc, char** argv) {
     // The plain baseline does the command's work: both stores end holding the same rows.
     {
       auto gb = b.estado.banco.travar();
-      const std::string do_comando = bench::conteudo_das_tabelas(**gb);
       auto ge = e.estado.banco.travar();
-      if (bench::conteudo_das_tabelas(**ge) != do_comando) {
+      if (!bench::mesmas_tabelas(**gb, **ge)) {
         std::fprintf(stderr, "base plena: o armazém não termina como o do comando\n");
         return 1;
       }

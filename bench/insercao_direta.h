@@ -55,23 +55,25 @@ inline double inserir_direto(banco::Conexao& c, const std::vector<Json>& msgs) {
   return r.ms();
 }
 
-// Every row of the three tables, in key order, as one text: two stores that hold the same rows give the same text.
-inline std::string conteudo_das_tabelas(banco::Conexao& c) {
-  std::string s;
+// Whether two stores hold the same rows in the three tables (every column the command writes), compared row
+// by row in key order.
+inline bool mesmas_tabelas(banco::Conexao& a, banco::Conexao& b) {
   for (const char* sql : {"SELECT id || '|' || unread_count || '|' || last_activity_at || '|' || "
                           "ifnull(last_message_key, '-') || '|' || data FROM conversations ORDER BY id",
                           "SELECT key || '|' || ifnull(id, '-') || '|' || data FROM messages ORDER BY key",
                           "SELECT id || '|' || name || '|' || data FROM users ORDER BY id"}) {
-    auto d = c.preparar(sql);
+    auto da = a.preparar(sql);
+    auto db = b.preparar(sql);
     for (;;) {
-      auto linha = d->passo();
-      exigir(linha.ok() ? feito() : falha(linha.erro()), "conteudo");
-      if (!*linha) break;
-      s += *d->texto(0);
-      s += '\n';
+      auto la = da->passo();
+      auto lb = db->passo();
+      exigir(la.ok() && lb.ok() ? feito() : falha("leitura"), "mesmas_tabelas");
+      if (*la != *lb) return false;
+      if (!*la) break;
+      if (*da->texto_vista(0) != *db->texto_vista(0)) return false;
     }
   }
-  return s;
+  return true;
 }
 
 inline double gravar_pagina_direto(banco::Conexao& c, const std::vector<Json>& msgs, const std::string& eu) {
