@@ -169,8 +169,16 @@ int main(int argc, char** argv) {
       }
       leitura.push_back(ler_argumentos(args));
     }
-    // The plain baseline does the command's work: both stores end holding the same rows.
+    // The plain baseline does the command's work: both stores end holding the same rows, also after a page,
+    // untimed, whose messages are newer than every conversation's last one.
     {
+      const auto mais_novas = pagina(paginas);
+      bench::exigir(comandos::ingerir(b.estado, mais_novas, "eu", std::nullopt, "sync").ok() ? feito() : falha("ingerir"),
+                    "página mais nova");
+      {
+        auto g = e.estado.banco.travar();
+        bench::gravar_pagina_direto(**g, mais_novas, "eu");
+      }
       auto gb = b.estado.banco.travar();
       auto ge = e.estado.banco.travar();
       if (!bench::mesmas_tabelas(**gb, **ge)) {
