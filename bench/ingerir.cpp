@@ -49,14 +49,35 @@ int main(int argc, char** argv) {
   std::printf("armazém sintético: %lld mensagens em 2000 conversas, gerado em %.1f s\n",
               static_cast<long long>(total), geracao.ms() / 1000);
 
-  std::vector<double> nosso, nosso_corpo, base, repetido, repetido_corpo;
+  std::string tocadas;  // the page's 20 conversations, as an SQL list
+  for (int i = 0; i < 20; ++i) tocadas += (i ? ",'c" : "'c") + std::to_string(i) + "'";
+  std::vector<double> nosso, nosso_corpo, base, plena, repetido, repetido_corpo;
   int64_t proximo = total + 1;
   for (int r = 0; r < rodadas; ++r) {
-    // Baseline rows use their own ids, then leave again.
+    // Baseline rows use their own ids, then leave again, and the conversations they touched are put back.
+    // The two baselines take turns at going first, which finds the store's pages colder.
     {
       auto c = estado.banco.travar();
-      base.push_back(bench::inserir_direto(**c, pagina(proximo)));
-      bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo)), "DELETE");
+      auto pelas_linhas = [&] {
+        base.push_back(bench::inserir_direto(**c, pagina(proximo)));
+        bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo)), "DELETE");
+      };
+      auto plenamente = [&] {
+        bench::exigir((*c)->executar_lote("DROP TABLE IF EXISTS temp.copia; CREATE TEMP TABLE copia AS "
+                                          "SELECT * FROM conversations WHERE id IN (" + tocadas + ")"),
+                      "copia");
+        plena.push_back(bench::gravar_pagina_direto(**c, pagina(proximo), "eu"));
+        bench::exigir((*c)->executar_lote("DELETE FROM messages WHERE id >= " + std::to_string(proximo) +
+                                          "; INSERT OR REPLACE INTO conversations SELECT * FROM temp.copia"),
+                      "restaurar");
+      };
+      if (r % 2 == 0) {
+        pelas_linhas();
+        plenamente();
+      } else {
+        plenamente();
+        pelas_linhas();
+      }
     }
     auto msgs = pagina(proximo);
     proximo += 500;
@@ -91,10 +112,14 @@ int main(int argc, char** argv) {
     if (!corpo.ok()) return 1;
   }
 
-  const double a = mediana(nosso), b = mediana(base);
+  const double a = mediana(nosso), b = mediana(base), bp = mediana(plena);
   const double ac = mediana(nosso_corpo);
-  std::printf("ingerir 500 novas em 20 conversas:   nosso %.2f ms  base %.2f ms  razão %.2f (alvo <= 2)\n", a, b, a / b);
-  std::printf("  só o comando, sem a leitura dos argumentos: %.2f ms  razão %.2f\n", ac, ac / b);
+  std::printf("ingerir 500 novas em 20 conversas:   nosso %.2f ms\n", a);
+  std::printf("  base plena (mensagens normalizadas, conversas e remetentes gravados) %.2f ms  razão %.2f (alvo <= 2)\n",
+              bp, a / bp);
+  std::printf("  base só das linhas de mensagem, já serializadas %.2f ms  razão %.2f\n", b, a / b);
+  std::printf("  só o comando, sem a leitura dos argumentos: %.2f ms  razão %.2f plena, %.2f só das linhas\n", ac,
+              ac / bp, ac / b);
   std::printf("reingerir as mesmas 500:            %.2f ms com a leitura dos argumentos, %.2f ms só o comando (alvo <= 2 ms)\n",
               mediana(repetido), mediana(repetido_corpo));
   std::printf("medianas de %d rodadas; pico de memória residente: %ld MiB\n", rodadas, bench::pico_de_memoria_mib());

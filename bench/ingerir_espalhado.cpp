@@ -4,8 +4,11 @@
 // Each round syncs three fresh stores side by side, page by page:
 //   chamada: ingerir through the dispatcher (the arguments as the page sends them, as JSON text);
 //   corpo:   the command alone, on arguments already read;
-//   base:    plain prepared inserts of the same normalised rows in one immediate transaction (no
-//            conversation is touched).
+//   plena:   everything the page must leave in the store, the plain way (bench::gravar_pagina_direto): the
+//            messages normalised, serialised and inserted, the conversations read, brought up to date and
+//            written back, the senders upserted, in one immediate transaction;
+//   base:    plain prepared inserts of the same rows, normalised and serialised beforehand (no conversation
+//            or user is touched): the floor of the message rows alone.
 // Beside them, the reading of the arguments alone (the dispatcher's parser, then the list of messages).
 //   bench_ingerir_espalhado [rodadas (padrão 5)] [páginas (padrão 40)]
 #include <algorithm>
@@ -112,13 +115,13 @@ int main(int argc, char** argv) {
   testes::AppDeTeste app;
   const std::string conversas_json = pagina_de_conversas(paginas);
 
-  std::vector<double> chamada, corpo, base, leitura;  // every page of every round
+  std::vector<double> chamada, corpo, base, plena, leitura;  // every page of every round
   std::vector<double> total_chamada, total_base;      // per round, the sum of its pages
   std::vector<double> inicio, fim;                    // per round, median call of the first and last 10 pages
   for (int r = 0; r < rodadas; ++r) {
     const std::string sufixo = std::to_string(r);
     Loja a(app, "chamada" + sufixo, conversas_json), b(app, "corpo" + sufixo, conversas_json),
-        c(app, "base" + sufixo, conversas_json);
+        c(app, "base" + sufixo, conversas_json), e(app, "plena" + sufixo, conversas_json);
     std::vector<double> desta;
     double soma_base = 0;
     for (int p = 0; p < paginas; ++p) {
@@ -160,7 +163,28 @@ int main(int argc, char** argv) {
         base.push_back(ms);
         soma_base += ms;
       }
+      {
+        auto g = e.estado.banco.travar();
+        plena.push_back(bench::gravar_pagina_direto(**g, msgs, "eu"));
+      }
       leitura.push_back(ler_argumentos(args));
+    }
+    // The plain baseline does the command's work: both stores end holding the same rows, also after a page,
+    // untimed, whose messages are newer than every conversation's last one.
+    {
+      const auto mais_novas = pagina(paginas);
+      bench::exigir(comandos::ingerir(b.estado, mais_novas, "eu", std::nullopt, "sync").ok() ? feito() : falha("ingerir"),
+                    "página mais nova");
+      {
+        auto g = e.estado.banco.travar();
+        bench::gravar_pagina_direto(**g, mais_novas, "eu");
+      }
+      auto gb = b.estado.banco.travar();
+      auto ge = e.estado.banco.travar();
+      if (!bench::mesmas_tabelas(**gb, **ge)) {
+        std::fprintf(stderr, "base plena: o armazém não termina como o do comando\n");
+        return 1;
+      }
     }
     chamada.insert(chamada.end(), desta.begin(), desta.end());
     total_chamada.push_back(std::accumulate(desta.begin(), desta.end(), 0.0));
@@ -168,16 +192,20 @@ int main(int argc, char** argv) {
     const size_t dez = std::min<size_t>(10, desta.size());
     inicio.push_back(mediana({desta.begin(), desta.begin() + dez}));
     fim.push_back(mediana({desta.end() - dez, desta.end()}));
-    for (const char* u : {"chamada", "corpo", "base"}) {
+    for (const char* u : {"chamada", "corpo", "base", "plena"}) {
       testes::chamar(a.ctx, "banco_apagar", Json{{"usuario", u + sufixo}}.dump());
     }
   }
 
-  const double m_chamada = mediana(chamada), m_corpo = mediana(corpo), m_base = mediana(base);
+  const double m_chamada = mediana(chamada), m_corpo = mediana(corpo), m_base = mediana(base),
+               m_plena = mediana(plena);
   std::printf("ingerir de %d páginas de 500 mensagens, uma em cada uma de 500 conversas (armazém de 500 a %lld):\n",
               paginas, static_cast<long long>(paginas * por_pagina));
-  std::printf("  por página: chamada %.2f ms (p95 %.2f)  só o comando %.2f ms  base %.2f ms  razão %.2f (comando %.2f)\n",
-              m_chamada, p95(chamada), m_corpo, m_base, m_chamada / m_base, m_corpo / m_base);
+  std::printf("  por página: chamada %.2f ms (p95 %.2f)  só o comando %.2f ms\n", m_chamada, p95(chamada), m_corpo);
+  std::printf("  base plena %.2f ms  razão %.2f (comando %.2f; alvo <= 2)\n", m_plena, m_chamada / m_plena,
+              m_corpo / m_plena);
+  std::printf("  base só das linhas de mensagem %.2f ms  razão %.2f (comando %.2f)\n", m_base, m_chamada / m_base,
+              m_corpo / m_base);
   std::printf("  leitura dos argumentos: %.2f ms por página\n", mediana(leitura));
   std::printf("  chamada nas 10 primeiras páginas %.2f ms, nas 10 últimas %.2f ms\n", mediana(inicio), mediana(fim));
   std::printf("  sincronia inteira: %.0f ms de chamadas, base %.0f ms\n", mediana(total_chamada), mediana(total_base));
