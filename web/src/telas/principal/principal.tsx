@@ -13,6 +13,7 @@ import { Painel } from "../conversa/painel";
 import { Ajustes } from "../ajustes";
 import { BoasVindas } from "./boasVindas";
 import { cargasIniciais } from "./cargasIniciais";
+import { entradaDaLista, type EntradaDaLista } from "./entradaDaLista";
 import { leituraEspacada, type LeituraEspacada } from "./leituraEspacada";
 import { Lista } from "./lista";
 import { lerEmPedacos, type LerJanela } from "./listaEmPedacos";
@@ -29,39 +30,65 @@ import "./principal.css";
 // changes for the next read. The whole list is read in windows (listaEmPedacos.ts): the first one is drawn at
 // once, and the rest, while it comes, as transitions; a whole list read again is drawn when complete. Typing
 // and clicks go first.
+// The list keeps compact entries (entradaDaLista.ts); the open conversation's whole entry is kept beside it,
+// taken from every read that brings it, and read on its own when a conversation is opened.
 const ESPACO_MS = 1000;
 
-type Leitura = { todas: RegistroDaConversa[] } | { pedidas: ReadonlySet<string>; lidas: RegistroDaConversa[] } | null;
+type Leitura = { todas: EntradaDaLista[] } | { pedidas: ReadonlySet<string>; lidas: EntradaDaLista[] } | null;
 
-const lerJanela: LerJanela = (limite, apos) => nativo.banco.janelaDeConversas(limite, apos);
+interface Conversas {
+  lista: EntradaDaLista[];
+  // The open conversation's whole entry: null while none is open, or it is not stored (yet).
+  aberta: RegistroDaConversa | null;
+}
 
-function useConversas(): RegistroDaConversa[] {
+function useConversas(aberta: string | null): Conversas {
   const versao = useGeralQuandoVisivel((e) => e.versaoConversas);
-  const [conversas, setConversas] = useState<RegistroDaConversa[]>([]);
+  const [conversas, setConversas] = useState<EntradaDaLista[]>([]);
+  const [inteira, setInteira] = useState<RegistroDaConversa | null>(null);
   const leitura = useRef<LeituraEspacada | null>(null);
+  // Counts the whole entries taken from the list's reads: a read of the open one alone that started before
+  // the last of them is older than it.
+  const tomadas = useRef(0);
+
+  // Keeps the open conversation's entry when a read brings it; the list gets the compact entries.
+  const compactar = useCallback((lidas: unknown): EntradaDaLista[] | unknown => {
+    if (!Array.isArray(lidas)) return lidas;
+    const id = estadoGeral.get().aberta;
+    const lista = lidas.map(entradaDaLista);
+    const dela = id ? (lidas as RegistroDaConversa[]).find((c) => c.id === id) : undefined;
+    if (dela) {
+      tomadas.current++;
+      setInteira(dela);
+    }
+    return lista;
+  }, []);
+
   useEffect(() => {
-    let inteira = false;
+    let inteiraLida = false;
     let vivo = true;
     let primeira = true;
-    const mostrarParte = (parte: RegistroDaConversa[]) => {
-      if (!vivo || inteira) return;
+    const mostrarParte = (parte: EntradaDaLista[]) => {
+      if (!vivo || inteiraLida) return;
       if (primeira) setConversas(parte);
       else startTransition(() => setConversas(parte));
       primeira = false;
     };
+    const lerJanela: LerJanela<EntradaDaLista> = async (limite, apos) =>
+      compactar(await nativo.banco.janelaDeConversas(limite, apos)) as EntradaDaLista[];
     const l = leituraEspacada<Leitura>(
       async () => {
         const mudadas = tomarLinhasMudadas();
         try {
-          if (!inteira || mudadas === null) {
-            const todas = await lerEmPedacos(lerJanela, inteira ? null : mostrarParte, () => vivo);
-            inteira = Array.isArray(todas);
-            return inteira ? { todas: todas! } : null;
+          if (!inteiraLida || mudadas === null) {
+            const todas = await lerEmPedacos(lerJanela, inteiraLida ? null : mostrarParte, () => vivo);
+            inteiraLida = Array.isArray(todas);
+            return inteiraLida ? { todas: todas! } : null;
           }
           if (!mudadas.size) return null;
-          return { pedidas: mudadas, lidas: await nativo.banco.conversas([...mudadas]) };
+          return { pedidas: mudadas, lidas: compactar(await nativo.banco.conversas([...mudadas])) as EntradaDaLista[] };
         } catch (e) {
-          devolverLinhasMudadas(inteira ? mudadas : null);
+          devolverLinhasMudadas(inteiraLida ? mudadas : null);
           throw e;
         }
       },
@@ -84,9 +111,31 @@ function useConversas(): RegistroDaConversa[] {
       vivo = false;
       l.parar();
     };
-  }, []);
+  }, [compactar]);
   useEffect(() => leitura.current?.mudou(), [versao]);
-  return conversas;
+
+  // A conversation opened whose whole entry no read has brought: read it alone.
+  const temInteira = !!aberta && inteira?.id === aberta;
+  useEffect(() => {
+    if (!aberta || temInteira) return;
+    let vivo = true;
+    const antes = tomadas.current;
+    nativo.banco
+      .conversas([aberta])
+      .then((r) => {
+        if (!vivo || tomadas.current !== antes || !Array.isArray(r)) return;
+        const dela = r.find((c) => c.id === aberta);
+        if (dela) setInteira(dela);
+      })
+      .catch(() => {});
+    return () => {
+      vivo = false;
+    };
+  }, [aberta, temInteira]);
+
+  // As before the list kept whole entries: the open one is shown while the list holds it.
+  const listada = useMemo(() => !!aberta && conversas.some((c) => c.id === aberta), [conversas, aberta]);
+  return { lista: conversas, aberta: listada && temInteira ? inteira : null };
 }
 
 // The open conversation is drawn again only when its own entry (or the panel switch) changed, not for every
@@ -94,8 +143,8 @@ function useConversas(): RegistroDaConversa[] {
 const ConversaAberta = memo(Conversa);
 
 export function Principal() {
-  const conversas = useConversas();
   const aberta = useGeral((e) => e.aberta);
+  const { lista: conversas, aberta: atual } = useConversas(aberta);
   const [arquivadas, setArquivadas] = useState(false);
   const [painel, setPainel] = useState(false);
   const [novaAberta, setNovaAberta] = useState(false);
@@ -114,7 +163,6 @@ export function Principal() {
     if (!document.activeElement || document.activeElement === document.body) ondeContinua()?.focus();
   }, [ondeContinua]);
 
-  const atual = useMemo(() => (aberta ? conversas.find((c) => c.id === aberta) ?? null : null), [conversas, aberta]);
   const naoLidas = useMemo(() => contarNaoLidas(conversas), [conversas]);
   const painelVisivel = painel && !!atual;
 
