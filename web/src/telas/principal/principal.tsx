@@ -30,8 +30,9 @@ import "./principal.css";
 // changes for the next read. The whole list is read in windows (listaEmPedacos.ts): the first one is drawn at
 // once, and the rest, while it comes, as transitions; a whole list read again is drawn when complete. Typing
 // and clicks go first.
-// The list keeps compact entries (entradaDaLista.ts); the open conversation's whole entry is kept beside it,
-// taken from every read that brings it, and read on its own when a conversation is opened.
+// The list keeps compact entries (the store leaves out what no row shows, entradaDaLista.ts the rest); the open
+// conversation's whole entry is read on its own: when it is opened, and after a read that its change named (or
+// a whole list read again).
 const ESPACO_MS = 1000;
 
 type Leitura = { todas: EntradaDaLista[] } | { pedidas: ReadonlySet<string>; lidas: EntradaDaLista[] } | null;
@@ -42,26 +43,29 @@ interface Conversas {
   aberta: RegistroDaConversa | null;
 }
 
+const compactas = (lidas: unknown) => (Array.isArray(lidas) ? lidas.map(entradaDaLista) : lidas) as EntradaDaLista[];
+const lerJanela: LerJanela<EntradaDaLista> = async (limite, apos) =>
+  compactas(await nativo.banco.janelaDaLista(limite, apos));
+
 function useConversas(aberta: string | null): Conversas {
   const versao = useGeralQuandoVisivel((e) => e.versaoConversas);
   const [conversas, setConversas] = useState<EntradaDaLista[]>([]);
   const [inteira, setInteira] = useState<RegistroDaConversa | null>(null);
   const leitura = useRef<LeituraEspacada | null>(null);
-  // Counts the whole entries taken from the list's reads: a read of the open one alone that started before
-  // the last of them is older than it.
-  const tomadas = useRef(0);
 
-  // Keeps the open conversation's entry when a read brings it; the list gets the compact entries.
-  const compactar = useCallback((lidas: unknown): EntradaDaLista[] | unknown => {
-    if (!Array.isArray(lidas)) return lidas;
+  // Reads the open conversation's whole entry; only the last read asked for is kept.
+  const pedidoDaAberta = useRef(0);
+  const lerAberta = useCallback(() => {
     const id = estadoGeral.get().aberta;
-    const lista = lidas.map(entradaDaLista);
-    const dela = id ? (lidas as RegistroDaConversa[]).find((c) => c.id === id) : undefined;
-    if (dela) {
-      tomadas.current++;
-      setInteira(dela);
-    }
-    return lista;
+    const meu = ++pedidoDaAberta.current;
+    if (!id) return;
+    nativo.banco
+      .conversas([id])
+      .then((r) => {
+        if (meu !== pedidoDaAberta.current || !Array.isArray(r)) return;
+        setInteira(r.find((c) => c.id === id) ?? null);
+      })
+      .catch(() => {});
   }, []);
 
   useEffect(() => {
@@ -74,19 +78,22 @@ function useConversas(aberta: string | null): Conversas {
       else startTransition(() => setConversas(parte));
       primeira = false;
     };
-    const lerJanela: LerJanela<EntradaDaLista> = async (limite, apos) =>
-      compactar(await nativo.banco.janelaDeConversas(limite, apos)) as EntradaDaLista[];
     const l = leituraEspacada<Leitura>(
       async () => {
         const mudadas = tomarLinhasMudadas();
         try {
           if (!inteiraLida || mudadas === null) {
+            const releitura = inteiraLida;
             const todas = await lerEmPedacos(lerJanela, inteiraLida ? null : mostrarParte, () => vivo);
             inteiraLida = Array.isArray(todas);
+            if (inteiraLida && releitura && vivo) lerAberta();
             return inteiraLida ? { todas: todas! } : null;
           }
           if (!mudadas.size) return null;
-          return { pedidas: mudadas, lidas: compactar(await nativo.banco.conversas([...mudadas])) as EntradaDaLista[] };
+          const lidas = compactas(await nativo.banco.conversasDaLista([...mudadas]));
+          const id = estadoGeral.get().aberta;
+          if (id && mudadas.has(id) && vivo) lerAberta();
+          return { pedidas: mudadas, lidas };
         } catch (e) {
           devolverLinhasMudadas(inteiraLida ? mudadas : null);
           throw e;
@@ -111,31 +118,17 @@ function useConversas(aberta: string | null): Conversas {
       vivo = false;
       l.parar();
     };
-  }, [compactar]);
+  }, [lerAberta]);
   useEffect(() => leitura.current?.mudou(), [versao]);
 
-  // A conversation opened whose whole entry no read has brought: read it alone.
-  const temInteira = !!aberta && inteira?.id === aberta;
+  // A conversation opened: its whole entry is read (again when the one held is another's).
   useEffect(() => {
-    if (!aberta || temInteira) return;
-    let vivo = true;
-    const antes = tomadas.current;
-    nativo.banco
-      .conversas([aberta])
-      .then((r) => {
-        if (!vivo || tomadas.current !== antes || !Array.isArray(r)) return;
-        const dela = r.find((c) => c.id === aberta);
-        if (dela) setInteira(dela);
-      })
-      .catch(() => {});
-    return () => {
-      vivo = false;
-    };
-  }, [aberta, temInteira]);
+    if (aberta) lerAberta();
+  }, [aberta, lerAberta]);
 
-  // As before the list kept whole entries: the open one is shown while the list holds it.
+  // As when the list kept whole entries: the open one is shown while the list holds it.
   const listada = useMemo(() => !!aberta && conversas.some((c) => c.id === aberta), [conversas, aberta]);
-  return { lista: conversas, aberta: listada && temInteira ? inteira : null };
+  return { lista: conversas, aberta: listada && inteira?.id === aberta ? inteira : null };
 }
 
 // The open conversation is drawn again only when its own entry (or the panel switch) changed, not for every
