@@ -26,9 +26,10 @@ Saida estado_gravar(Estado& estado, const Texto& chave, const TextoOpcional& val
 Saida usuarios(Estado& estado);
 // Without `ids`, every stored conversation; with them, only those of them that are stored, in list order.
 // With `limite` or `apos`, a window of that list: the entries after `apos`, at most `limite` of them, in the
-// list order made total by the id (banco/janela_da_lista.h).
+// list order made total by the id (banco/janela_da_lista.h). With `compacta` true, each entry carries only the
+// members the conversation list shows (banco/conversas.h); false or none answers whole entries.
 Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, const InteiroOpcional& limite = {},
-                const std::optional<banco::PosicaoNaLista>& apos = {});
+                const std::optional<banco::PosicaoNaLista>& apos = {}, const std::optional<bool>& compacta = {});
 Saida conversa(Estado& estado, const Texto& id);
 Saida gravar_conversas(Estado& estado, const std::vector<Json>& lista);
 Saida ajustar_conversa(Estado& estado, const Texto& id, const Json& patch);

@@ -14,10 +14,10 @@ namespace {
 
 // `conversas` given a window: the entries after a position, up to a limit.
 Saida janela_de_conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, const InteiroOpcional& limite,
-                          const std::optional<banco::PosicaoNaLista>& apos) {
+                          const std::optional<banco::PosicaoNaLista>& apos, bool compacta) {
   return banco::com_leitura(estado, [&](Conexao& c) -> Saida {
     std::string lista;
-    QUORLA_TENTAR(banco::escrever_janela_da_lista(c, lista, ids, limite, apos));
+    QUORLA_TENTAR(banco::escrever_janela_da_lista(c, lista, ids, limite, apos, compacta));
     Resposta r;
     r.json = std::move(lista);
     return r;
@@ -27,8 +27,9 @@ Saida janela_de_conversas(Estado& estado, const std::optional<std::vector<Texto>
 }  // namespace
 
 Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, const InteiroOpcional& limite,
-                const std::optional<banco::PosicaoNaLista>& apos) {
-  if (limite || apos) return janela_de_conversas(estado, ids, limite, apos);
+                const std::optional<banco::PosicaoNaLista>& apos, const std::optional<bool>& compacta) {
+  const bool so_da_lista = compacta.value_or(false);
+  if (limite || apos) return janela_de_conversas(estado, ids, limite, apos, so_da_lista);
   return banco::com_leitura(estado, [&](Conexao& c) -> Saida {
     // The rows in list order, each with the row of its last message (the look-up by key, as a join). Given
     // ids, only those rows: a change re-reads what it touched, not a list of thousands.
@@ -45,19 +46,19 @@ Saida conversas(Estado& estado, const std::optional<std::vector<Texto>>& ids, co
     if (ids) d->ligar(1, Json(*ids).dump(-1, ' ', false, Json::error_handler_t::replace));
     // The whole list is nearly as long as it was the last time: one buffer of about that size spares the
     // dozen doublings a text of megabytes goes through, each copying what was written and touching fresh pages.
-    thread_local size_t tamanho_anterior = 0;
+    thread_local size_t tamanho_anterior[2] = {0, 0};
     std::string lista;
-    if (!ids) lista.reserve(tamanho_anterior + tamanho_anterior / 16 + 64);
+    if (!ids) lista.reserve(tamanho_anterior[so_da_lista] + tamanho_anterior[so_da_lista] / 16 + 64);
     lista += '[';
     for (bool primeira = true;; primeira = false) {
       auto passo = d->passo();
       if (!passo) return passo.falha();
       if (!*passo) break;
       if (!primeira) lista += ',';
-      QUORLA_TENTAR(banco::escrever_entrada_da_lista(lista, *d));
+      QUORLA_TENTAR(so_da_lista ? banco::escrever_entrada_compacta(lista, *d) : banco::escrever_entrada_da_lista(lista, *d));
     }
     lista += ']';
-    if (!ids) tamanho_anterior = lista.size();
+    if (!ids) tamanho_anterior[so_da_lista] = lista.size();
     Resposta r;
     r.json = std::move(lista);
     return r;

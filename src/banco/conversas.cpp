@@ -121,6 +121,64 @@ Feito escrever_entrada_da_lista(std::string& saida, const Declaracao& d) {
   return feito();
 }
 
+namespace {
+
+const std::set<std::string_view> da_conversa_na_lista = {
+    "id", "type", "title", "peerId", "avatarUrl", "isSaved", "isPinned", "isArchived", "isMuted", "unreadCount",
+    "markedUnread", "leftAt", "deliveredUpToId", "readUpToId", "draft", "lastActivityAt", "lastLocal"};
+const std::set<std::string_view> da_ultima_na_lista = {
+    "id", "type", "content", "senderId", "senderName", "createdAt", "deletedAt", "localStatus", "unavailable",
+    "viewOnce", "live", "attachments", "meta", "sticker"};
+
+// The members of an object text named in `nomes`, as they stand; a text that is not an object stays whole.
+void escrever_so(std::string& saida, std::string_view objeto, const std::set<std::string_view>& nomes,
+                 std::vector<MembroDeTopo>& membros) {
+  if (!membros_de_topo(objeto, membros)) {
+    saida += objeto;
+    return;
+  }
+  saida += '{';
+  bool primeiro = true;
+  for (const auto& m : membros) {
+    if (!nomes.count(m.chave)) continue;
+    if (!primeiro) saida += ',';
+    primeiro = false;
+    saida += '"';
+    saida += m.chave;
+    saida += "\":";
+    saida += m.valor;
+  }
+  saida += '}';
+}
+
+}  // namespace
+
+Feito escrever_entrada_compacta(std::string& saida, const Declaracao& d) {
+  thread_local std::string inteira;
+  thread_local std::vector<MembroDeTopo> membros;
+  thread_local std::vector<MembroDeTopo> da_ultima;
+  inteira.clear();
+  QUORLA_TENTAR(escrever_entrada_da_lista(inteira, d));
+  if (!membros_de_topo(inteira, membros)) {
+    saida += inteira;
+    return feito();
+  }
+  saida += '{';
+  bool primeiro = true;
+  for (const auto& m : membros) {
+    if (!da_conversa_na_lista.count(m.chave)) continue;
+    if (!primeiro) saida += ',';
+    primeiro = false;
+    saida += '"';
+    saida += m.chave;
+    saida += "\":";
+    if (m.chave == "lastLocal") escrever_so(saida, m.valor, da_ultima_na_lista, da_ultima);
+    else saida += m.valor;
+  }
+  saida += '}';
+  return feito();
+}
+
 Resultado<std::optional<LinhaDeConversa>> conversa_por_id(Conexao& c, std::string_view id) {
   static const std::string sql = std::string("SELECT ") + colunas_da_conversa + " FROM conversations WHERE id = ?";
   auto d = c.preparar(sql);

@@ -50,6 +50,11 @@ Json conversa_em_json(const LinhaDeConversa& linha);
 // Appends the list entry (`conversas`) of the current row of a query that reads colunas_da_conversa and,
 // from column 12 on, colunas_da_mensagem of the row's last message (NULL when there is none).
 Feito escrever_entrada_da_lista(std::string& saida, const Declaracao& linha);
+// The same entry with only the members the conversation list shows (its rows, tabs, folders, search and counts),
+// in the entry's own order and text: the flags, counts and marks, the title, avatar and draft, "lastActivityAt",
+// and of "lastLocal" what its preview line, delivery ticks and time read. A large account's list is read whole
+// at every start; the members, rights and options of each entry are most of its text.
+Feito escrever_entrada_compacta(std::string& saida, const Declaracao& linha);
 
 // Upserts every column from the object (absent members reset their columns) plus the caller's last
 // message key and last activity; `data` keeps the object with "lastMessage": null.

@@ -6,7 +6,8 @@
 namespace quorla::banco {
 
 Feito escrever_janela_da_lista(Conexao& c, std::string& saida, const std::optional<std::vector<std::string>>& ids,
-                               std::optional<int64_t> limite, const std::optional<PosicaoNaLista>& apos) {
+                               std::optional<int64_t> limite, const std::optional<PosicaoNaLista>& apos,
+                               bool compacta) {
   // The window's ids are chosen first, from the conversations alone (no message row is read for an entry left
   // out), then joined with their last messages; each clause is switched off by a null parameter.
   static const std::string sql =
@@ -30,7 +31,7 @@ Feito escrever_janela_da_lista(Conexao& c, std::string& saida, const std::option
     if (!passo) return passo.falha();
     if (!*passo) break;
     if (!primeira) saida += ',';
-    QUORLA_TENTAR(escrever_entrada_da_lista(saida, *d));
+    QUORLA_TENTAR(compacta ? escrever_entrada_compacta(saida, *d) : escrever_entrada_da_lista(saida, *d));
   }
   saida += ']';
   return feito();

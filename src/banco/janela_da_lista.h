@@ -23,8 +23,10 @@ struct PosicaoNaLista {
 
 // Writes into `saida` the JSON array of the list entries (as `conversas` gives them) that come after `apos`
 // (from the first when none), in list order, at most `limite` of them (all when none; a limit below 1 gives
-// none), and only those named by `ids` when given.
+// none), and only those named by `ids` when given; with `compacta`, each entry as escrever_entrada_compacta
+// writes it (banco/conversas.h).
 Feito escrever_janela_da_lista(Conexao& c, std::string& saida, const std::optional<std::vector<std::string>>& ids,
-                               std::optional<int64_t> limite, const std::optional<PosicaoNaLista>& apos);
+                               std::optional<int64_t> limite, const std::optional<PosicaoNaLista>& apos,
+                               bool compacta = false);
 
 }  // namespace quorla::banco

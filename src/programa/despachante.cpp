@@ -186,7 +186,7 @@ const std::array<Entrada, 47> tabela = {{
     entrada<&k::usuarios>("usuarios", S),
     // The list read (up to thousands of entries after a sync page) runs on the pool and on the store's reading
     // connection: neither the main thread nor a sync page's writes wait for it, nor it for them.
-    entrada<&k::conversas>("conversas", T, C<"ids">{}, C<"limite">{}, C<"apos">{}),
+    entrada<&k::conversas>("conversas", T, C<"ids">{}, C<"limite">{}, C<"apos">{}, C<"compacta">{}),
     entrada<&k::conversa>("conversa", S, C<"id">{}),
     // A sync page's 500 conversations, like its messages (`ingerir` below), are stored on the pool.
     entrada<&k::gravar_conversas>("gravar_conversas", T, C<"lista">{}),

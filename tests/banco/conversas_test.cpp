@@ -269,6 +269,72 @@ TEST_F(Conversas, ListaEmJanelas) {
     EXPECT_FALSE(chamar("conversas", errado).ok) << errado.dump();
 }
 
+// A compact list gives each whole entry's own members the list shows, in its order, and of the last message what
+// a row reads; in the whole list, by ids and in windows alike. Without it (or with false or null), every answer
+// is the whole one, byte for byte.
+TEST_F(Conversas, ListaCompacta) {
+  gravar(j(R"([{"id":"g","type":"GROUP","title":"Turma","avatarUrl":"https://x/a.png","description":"d","memberCount":2,
+                "members":[{"userId":"u1","user":{"id":"u1","name":"Ana"}}],"myRights":{"deleteMessages":true},
+                "options":{"slowModeSeconds":null},"draft":{"text":"quase","updatedAt":"2025"},"markedUnread":true,
+                "unreadCount":3,"isMuted":true,"deliveredUpToId":4,"readUpToId":2,"lastReadMessageId":1,
+                "lastMessage":{"id":7,"publicId":"P7","conversationId":"g","senderId":"u1","createdAt":"2025",
+                  "type":"IMAGE","content":"na praia","sender":{"id":"u1","name":"Ana"},"reactions":[],"replyTo":null,
+                  "attachments":[{"id":"a","url":"https://x/f","durationMs":3}],"meta":{"gif":true}}},
+               {"id":"d","type":"DIRECT","title":"Bia","peerId":"u2","isSaved":true,"isPinned":true,"updatedAt":"2020"},
+               {"id":"v","updatedAt":"2021"}])"));
+  ASSERT_TRUE(ok("ingerir", {{"msgs", j(R"([{"id":9,"publicId":"P9","conversationId":"v","senderId":"eu","createdAt":"2024",
+      "type":"STICKER","content":"","sticker":{"emoji":"x","url":"u"},"deletedAt":null}])")}, {"eu", "eu"}, {"aberta", nullptr},
+      {"fonte", "socket"}}).is_object());
+  const std::set<std::string> da_conversa = {"id", "type", "title", "peerId", "avatarUrl", "isSaved", "isPinned",
+      "isArchived", "isMuted", "unreadCount", "markedUnread", "leftAt", "deliveredUpToId", "readUpToId", "draft",
+      "lastActivityAt", "lastLocal"};
+  const std::set<std::string> da_ultima = {"id", "type", "content", "senderId", "senderName", "createdAt", "deletedAt",
+      "localStatus", "unavailable", "viewOnce", "live", "attachments", "meta", "sticker"};
+  auto so = [](const Json& o, const std::set<std::string>& nomes) {
+    Json r = Json::object();
+    for (auto& [k, v] : o.items())
+      if (nomes.count(k)) r[k] = v;
+    return r;
+  };
+  auto compacta = [&](Json e) {
+    e = so(e, da_conversa);
+    if (e["lastLocal"].is_object()) e["lastLocal"] = so(e["lastLocal"], da_ultima);
+    return e;
+  };
+  const auto inteiras = chamar("conversas");
+  ASSERT_TRUE(inteiras.ok);
+  auto todas = inteiras.json();
+  ASSERT_EQ(todas.size(), 3u);
+  ASSERT_TRUE(todas[2]["lastLocal"].contains("sticker"));
+  auto compactas = ok("conversas", {{"compacta", true}});
+  ASSERT_EQ(compactas.size(), todas.size());
+  for (size_t i = 0; i < todas.size(); ++i) EXPECT_EQ(compactas[i], compacta(todas[i])) << i;
+  EXPECT_EQ(compactas[1]["draft"], j(R"({"text":"quase","updatedAt":"2025"})"));
+  EXPECT_EQ(compactas[1]["lastLocal"]["attachments"], todas[1]["lastLocal"]["attachments"]);
+  EXPECT_FALSE(compactas[1].contains("members"));
+  EXPECT_FALSE(compactas[1]["lastLocal"].contains("reactions"));
+  // Member order is the whole entry's own (the texts are spliced, not rewritten).
+  auto texto_compacto = chamar("conversas", {{"compacta", true}}).texto;
+  EXPECT_LT(texto_compacto.find("\"isArchived\""), texto_compacto.find("\"title\""));
+  // By ids and in windows.
+  EXPECT_EQ(ok("conversas", {{"ids", {"v", "g"}}, {"compacta", true}}), Json({compactas[1], compactas[2]}));
+  EXPECT_EQ(ok("conversas", {{"limite", 1}, {"apos", compactas[0]}, {"compacta", true}}), Json({compactas[1]}));
+  // A stored text that is no object reads as the columns alone, compact too.
+  ASSERT_TRUE((*estado.banco.travar())->executar_lote("UPDATE conversations SET data = 'x' WHERE id = 'v';").ok());
+  auto estranha = ok("conversas", {{"ids", {"v"}}});
+  EXPECT_EQ(ok("conversas", {{"ids", {"v"}}, {"compacta", true}}), Json({compacta(estranha[0])}));
+  // Whole answers are unchanged; compacta must be a boolean.
+  ASSERT_TRUE((*estado.banco.travar())->executar_lote("UPDATE conversations SET data = '{}' WHERE id = 'v';").ok());
+  const auto de_novo = chamar("conversas").texto;
+  for (const Json& nao : {Json(false), Json(nullptr)}) {
+    EXPECT_EQ(chamar("conversas", {{"compacta", nao}}).texto, de_novo);
+    EXPECT_EQ(chamar("conversas", {{"ids", {"g"}}, {"compacta", nao}}).texto, chamar("conversas", {{"ids", {"g"}}}).texto);
+    EXPECT_EQ(chamar("conversas", {{"limite", 2}, {"compacta", nao}}).texto, chamar("conversas", {{"limite", 2}}).texto);
+  }
+  EXPECT_FALSE(chamar("conversas", {{"compacta", 1}}).ok);
+  EXPECT_FALSE(chamar("conversas", {{"compacta", "sim"}}).ok);
+}
+
 // The list is read on a connection of its own: while a write holds the store (a sync page in the middle of its
 // transaction), the read still answers, with what was last committed; it follows the account that is open.
 TEST_F(Conversas, ListaLidaDuranteUmaEscritaEComAContaAberta) {

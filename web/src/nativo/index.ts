@@ -105,6 +105,10 @@ export const nativo = {
     conversas: (ids?: readonly string[]) => invocar<Conversa[]>("conversas", ids ? { ids } : {}),
     // A window of the list: at most `limite` entries after the entry at `apos` (from the first without it).
     janelaDeConversas: (limite: number, apos: PosicaoNaLista | null) => invocar<Conversa[]>("conversas", { limite, apos }),
+    // The same two reads with only the members the conversation list shows in each entry.
+    conversasDaLista: (ids: readonly string[]) => invocar<Conversa[]>("conversas", { ids, compacta: true }),
+    janelaDaLista: (limite: number, apos: PosicaoNaLista | null) =>
+      invocar<Conversa[]>("conversas", { limite, apos, compacta: true }),
     conversa: (id: string) => invocar<Conversa | null>("conversa", { id }),
     mensagens: (conversa: string, antesDe?: number | null, limite?: number | null) =>
       invocar<Mensagem[]>("mensagens", { conversa, antesDe: antesDe ?? null, limite: limite ?? null }),

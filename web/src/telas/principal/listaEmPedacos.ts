@@ -8,7 +8,7 @@ import type { Conversa, PosicaoNaLista } from "../../nativo";
 export const PRIMEIRA_JANELA = 60; // more rows than the tallest window shows
 export const PEDACO = 500;
 
-export type LerJanela = (limite: number, apos: PosicaoNaLista | null) => Promise<Conversa[]>;
+export type LerJanela<T extends Conversa = Conversa> = (limite: number, apos: PosicaoNaLista | null) => Promise<T[]>;
 
 export const posicaoDe = (c: Conversa): PosicaoNaLista => ({
   id: String(c.id),
@@ -33,13 +33,13 @@ const depoisDoQuadro = () =>
 
 // Reads the list to its end. `aoPedaco` (when given) sees the list so far after each window, its entries each
 // once. Null when an answer is not a list or `seguir()` stopped holding.
-export async function lerEmPedacos(
-  ler: LerJanela,
-  aoPedaco: ((ate: Conversa[]) => void) | null,
+export async function lerEmPedacos<T extends Conversa>(
+  ler: LerJanela<T>,
+  aoPedaco: ((ate: T[]) => void) | null,
   seguir: () => boolean = () => true,
-): Promise<Conversa[] | null> {
+): Promise<T[] | null> {
   const vistas = new Set<string>();
-  const lista: Conversa[] = [];
+  const lista: T[] = [];
   let limite = PRIMEIRA_JANELA;
   let apos: PosicaoNaLista | null = null;
   for (;;) {

@@ -17,14 +17,14 @@ function vemAntes(a: Conversa, b: Conversa): boolean {
 
 // `pedidas`: the ids that were read again; `lidas`: the store's answer for them, in list order. An id asked
 // for and not answered is no longer stored and leaves the list.
-export function mesclarConversas(
-  lista: readonly Conversa[],
+export function mesclarConversas<T extends Conversa>(
+  lista: readonly T[],
   pedidas: ReadonlySet<string>,
-  lidas: readonly Conversa[],
-): Conversa[] {
+  lidas: readonly T[],
+): T[] {
   const resto = lista.filter((c) => !pedidas.has(c.id));
   const novas = [...lidas].sort((a, b) => (vemAntes(a, b) ? -1 : vemAntes(b, a) ? 1 : 0));
-  const r: Conversa[] = [];
+  const r: T[] = [];
   let i = 0;
   let j = 0;
   while (i < resto.length || j < novas.length) {

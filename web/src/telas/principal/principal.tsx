@@ -13,6 +13,7 @@ import { Painel } from "../conversa/painel";
 import { Ajustes } from "../ajustes";
 import { BoasVindas } from "./boasVindas";
 import { cargasIniciais } from "./cargasIniciais";
+import { entradaDaLista, type EntradaDaLista } from "./entradaDaLista";
 import { leituraEspacada, type LeituraEspacada } from "./leituraEspacada";
 import { Lista } from "./lista";
 import { lerEmPedacos, type LerJanela } from "./listaEmPedacos";
@@ -29,22 +30,50 @@ import "./principal.css";
 // changes for the next read. The whole list is read in windows (listaEmPedacos.ts): the first one is drawn at
 // once, and the rest, while it comes, as transitions; a whole list read again is drawn when complete. Typing
 // and clicks go first.
+// The list keeps compact entries (the store leaves out what no row shows, entradaDaLista.ts the rest); the open
+// conversation's whole entry is read on its own: when it is opened, and after a read that its change named (or
+// a whole list read again).
 const ESPACO_MS = 1000;
 
-type Leitura = { todas: RegistroDaConversa[] } | { pedidas: ReadonlySet<string>; lidas: RegistroDaConversa[] } | null;
+type Leitura = { todas: EntradaDaLista[] } | { pedidas: ReadonlySet<string>; lidas: EntradaDaLista[] } | null;
 
-const lerJanela: LerJanela = (limite, apos) => nativo.banco.janelaDeConversas(limite, apos);
+interface Conversas {
+  lista: EntradaDaLista[];
+  // The open conversation's whole entry: null while none is open, or it is not stored (yet).
+  aberta: RegistroDaConversa | null;
+}
 
-function useConversas(): RegistroDaConversa[] {
+const compactas = (lidas: unknown) => (Array.isArray(lidas) ? lidas.map(entradaDaLista) : lidas) as EntradaDaLista[];
+const lerJanela: LerJanela<EntradaDaLista> = async (limite, apos) =>
+  compactas(await nativo.banco.janelaDaLista(limite, apos));
+
+function useConversas(aberta: string | null): Conversas {
   const versao = useGeralQuandoVisivel((e) => e.versaoConversas);
-  const [conversas, setConversas] = useState<RegistroDaConversa[]>([]);
+  const [conversas, setConversas] = useState<EntradaDaLista[]>([]);
+  const [inteira, setInteira] = useState<RegistroDaConversa | null>(null);
   const leitura = useRef<LeituraEspacada | null>(null);
+
+  // Reads the open conversation's whole entry; only the last read asked for is kept.
+  const pedidoDaAberta = useRef(0);
+  const lerAberta = useCallback(() => {
+    const id = estadoGeral.get().aberta;
+    const meu = ++pedidoDaAberta.current;
+    if (!id) return;
+    nativo.banco
+      .conversas([id])
+      .then((r) => {
+        if (meu !== pedidoDaAberta.current || !Array.isArray(r)) return;
+        setInteira(r.find((c) => c.id === id) ?? null);
+      })
+      .catch(() => {});
+  }, []);
+
   useEffect(() => {
-    let inteira = false;
+    let inteiraLida = false;
     let vivo = true;
     let primeira = true;
-    const mostrarParte = (parte: RegistroDaConversa[]) => {
-      if (!vivo || inteira) return;
+    const mostrarParte = (parte: EntradaDaLista[]) => {
+      if (!vivo || inteiraLida) return;
       if (primeira) setConversas(parte);
       else startTransition(() => setConversas(parte));
       primeira = false;
@@ -53,15 +82,20 @@ function useConversas(): RegistroDaConversa[] {
       async () => {
         const mudadas = tomarLinhasMudadas();
         try {
-          if (!inteira || mudadas === null) {
-            const todas = await lerEmPedacos(lerJanela, inteira ? null : mostrarParte, () => vivo);
-            inteira = Array.isArray(todas);
-            return inteira ? { todas: todas! } : null;
+          if (!inteiraLida || mudadas === null) {
+            const releitura = inteiraLida;
+            const todas = await lerEmPedacos(lerJanela, inteiraLida ? null : mostrarParte, () => vivo);
+            inteiraLida = Array.isArray(todas);
+            if (inteiraLida && releitura && vivo) lerAberta();
+            return inteiraLida ? { todas: todas! } : null;
           }
           if (!mudadas.size) return null;
-          return { pedidas: mudadas, lidas: await nativo.banco.conversas([...mudadas]) };
+          const lidas = compactas(await nativo.banco.conversasDaLista([...mudadas]));
+          const id = estadoGeral.get().aberta;
+          if (id && mudadas.has(id) && vivo) lerAberta();
+          return { pedidas: mudadas, lidas };
         } catch (e) {
-          devolverLinhasMudadas(inteira ? mudadas : null);
+          devolverLinhasMudadas(inteiraLida ? mudadas : null);
           throw e;
         }
       },
@@ -84,9 +118,17 @@ function useConversas(): RegistroDaConversa[] {
       vivo = false;
       l.parar();
     };
-  }, []);
+  }, [lerAberta]);
   useEffect(() => leitura.current?.mudou(), [versao]);
-  return conversas;
+
+  // A conversation opened: its whole entry is read (again when the one held is another's).
+  useEffect(() => {
+    if (aberta) lerAberta();
+  }, [aberta, lerAberta]);
+
+  // As when the list kept whole entries: the open one is shown while the list holds it.
+  const listada = useMemo(() => !!aberta && conversas.some((c) => c.id === aberta), [conversas, aberta]);
+  return { lista: conversas, aberta: listada && inteira?.id === aberta ? inteira : null };
 }
 
 // The open conversation is drawn again only when its own entry (or the panel switch) changed, not for every
@@ -94,8 +136,8 @@ function useConversas(): RegistroDaConversa[] {
 const ConversaAberta = memo(Conversa);
 
 export function Principal() {
-  const conversas = useConversas();
   const aberta = useGeral((e) => e.aberta);
+  const { lista: conversas, aberta: atual } = useConversas(aberta);
   const [arquivadas, setArquivadas] = useState(false);
   const [painel, setPainel] = useState(false);
   const [novaAberta, setNovaAberta] = useState(false);
@@ -114,7 +156,6 @@ export function Principal() {
     if (!document.activeElement || document.activeElement === document.body) ondeContinua()?.focus();
   }, [ondeContinua]);
 
-  const atual = useMemo(() => (aberta ? conversas.find((c) => c.id === aberta) ?? null : null), [conversas, aberta]);
   const naoLidas = useMemo(() => contarNaoLidas(conversas), [conversas]);
   const painelVisivel = painel && !!atual;
 
