@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,7 @@ class Partes {
   // extent is found here; the parser checks it. False when the stream ends inside it or it nests past
   // `nivel_maximo` levels.
   bool valor(std::string_view& texto, int nivel_maximo) {
-    const size_t inicio = p_;
+    marca_ = p_;  // kept while the stream is read on
     int c = olhar();
     if (c == '"') {
       ++p_;
@@ -53,32 +54,24 @@ class Partes {
     } else {
       for (c = olhar(); c >= 0 && !delimitador(c); c = olhar()) ++p_;
     }
-    texto = std::string_view(b_).substr(inicio, p_ - inicio);
-    return p_ > inicio;
-  }
-
-  // Everything from the first byte (nothing was let go yet) to the end of the stream.
-  std::string_view tudo() {
-    p_ = 0;
-    return resto();
+    texto = std::string_view(b_).substr(marca_, p_ - marca_);
+    const bool algo = p_ > marca_;
+    marca_ = sem_marca;
+    return algo;
   }
 
   // Everything from `p` to the end of the stream.
   std::string_view resto() {
+    marca_ = p_;
     while (ler_mais()) {
     }
-    auto r = std::string_view(b_).substr(p_);
+    auto r = std::string_view(b_).substr(marca_);
     p_ = b_.size();
+    marca_ = sem_marca;
     return r;
   }
 
-  // What was looked at is done with: the buffer may let it go.
-  void soltar() {
-    if (p_ > b_.size() / 2 && p_ >= (size_t(1) << 16)) {
-      b_.erase(0, p_);
-      p_ = 0;
-    }
-  }
+  bool viu_nulo() const { return nulo_; }
 
  private:
   static bool delimitador(int c) {
@@ -117,17 +110,36 @@ class Partes {
     }
   }
 
+  // The next block of the stream. What was looked at and is not marked is let go first, so white space or
+  // parts already parsed never pile up. A NUL byte ends the reading: no JSON text holds one, so the text is
+  // refused there, as the parser stops there, without reading on.
   bool ler_mais() {
+    if (fim_) return false;
+    const size_t guardar = std::min(p_, marca_);
+    if (guardar >= (size_t(1) << 16) && guardar > b_.size() / 2) {
+      b_.erase(0, guardar);
+      p_ -= guardar;
+      if (marca_ != sem_marca) marca_ -= guardar;
+    }
     char bloco[1 << 16];
     const std::streamsize n = fluxo_.sgetn(bloco, sizeof bloco);
-    if (n <= 0) return false;
+    if (n <= 0 || std::memchr(bloco, '\0', static_cast<size_t>(n)) != nullptr) {
+      fim_ = true;
+      nulo_ = n > 0;
+      return false;
+    }
     b_.append(bloco, static_cast<size_t>(n));
     return true;
   }
 
+  static constexpr size_t sem_marca = static_cast<size_t>(-1);
+
   std::streambuf& fluxo_;
   std::string b_;
   size_t p_ = 0;
+  size_t marca_ = sem_marca;  // the start of the part being read, kept in the buffer
+  bool fim_ = false;
+  bool nulo_ = false;
 };
 
 static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
@@ -138,9 +150,17 @@ Falha invalido() { return falha("JSON inválido"); }
 
 Resultado<Json> ler_json_em_partes(std::streambuf& fluxo) {
   Partes t(fluxo);
+  const int primeiro = t.olhar();
   t.espacos();
-  // Not an object: read whole, from its first byte (a byte order mark is the parser's to judge).
-  if (t.olhar() != '{') return ler_json(t.tudo());
+  if (t.olhar() != '{') {
+    // Not an object: read whole and parsed as one. Leading white space stands as one space, so that a byte
+    // order mark counts only at the very start, as the parser reads it; a NUL byte refuses the text.
+    const bool com_espaco = primeiro != t.olhar();
+    std::string texto = com_espaco ? " " : "";
+    texto += t.resto();
+    if (t.viu_nulo()) return invalido();
+    return ler_json(texto);
+  }
   t.avancar();
   Json doc = Json::object();
   t.espacos();
@@ -172,7 +192,6 @@ Resultado<Json> ler_json_em_partes(std::streambuf& fluxo) {
             auto elemento = ler_json(texto);
             if (!elemento) return elemento.falha();
             lista.push_back(std::move(*elemento));
-            t.soltar();
             t.espacos();
             const int c = t.olhar();
             t.avancar();
@@ -186,7 +205,6 @@ Resultado<Json> ler_json_em_partes(std::streambuf& fluxo) {
         auto valor = ler_json(texto);
         if (!valor) return valor.falha();
         doc[nome] = std::move(*valor);
-        t.soltar();
       }
       t.espacos();
       const int c = t.olhar();

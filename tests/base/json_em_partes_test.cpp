@@ -36,6 +36,10 @@ TEST(JsonEmPartes, OMesmoValorEOMesmoVeredictoQueOTextoInteiro) {
       "{\"m\":[" + aninhado(510) + "]}", "{\"m\":[" + aninhado(511) + "]}", "{\"m\":" + aninhado(511) + "}",
       "{\"m\":" + aninhado(512) + "}", "{\"m\":[{\"a\":" + aninhado(509) + "}]}",
       "{\"m\":[{\"a\":" + aninhado(510) + "}]}",
+      // White space past a block, let go as it is crossed; a NUL byte anywhere, read no further.
+      std::string(200000, ' ') + "7", std::string(200000, ' ') + "{\"a\":" + std::string(200000, '\n') + "[1] }",
+      std::string(200000, ' ') + std::string(1, '\0'), "{\"a\":\"" + std::string(100000, 'x') + std::string(1, '\0') + "\"}",
+      "[" + std::string(100000, ' ') + std::string(1, '\0') + "]",
   };
   for (const auto& texto : casos) {
     const auto inteiro = ler_json(texto);
