@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   const std::string tela = Json{{"ids", ids}}.dump();
 
   std::vector<double> nosso, corpo, base, documentos, so_uma, so_tela;
+  std::string ultima_resposta;
   size_t linhas = 0;
   for (int r = 0; r < rodadas; ++r) {
     // Floor: the rows in list order with their last message's data, read as texts, on the connection the
@@ -108,14 +109,6 @@ int main(int argc, char** argv) {
       linhas = n;
       if (bytes == 0) return 1;
     }
-    // Baseline: the same answer written the plain way, on the same connection.
-    std::string por_documentos;
-    {
-      auto c = estado.leitura.travar();
-      bench::Relogio t;
-      por_documentos = lista_por_documentos(**c);
-      documentos.push_back(t.ms());
-    }
     bench::Relogio t;
     auto resposta = testes::chamar(ctx, "conversas", "{}");
     nosso.push_back(t.ms());
@@ -123,10 +116,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "conversas: %s\n", resposta.texto.c_str());
       return 1;
     }
-    if (resposta.texto != por_documentos) {
-      std::fprintf(stderr, "conversas: a resposta difere da lista escrita por documentos\n");
-      return 1;
-    }
+    ultima_resposta = std::move(resposta.texto);
     bench::Relogio t2;
     auto s = comandos::conversas(estado, std::nullopt);
     corpo.push_back(t2.ms());
@@ -137,6 +127,18 @@ int main(int argc, char** argv) {
     bench::Relogio t4;
     if (!testes::chamar(ctx, "conversas", tela).ok) return 1;
     so_tela.push_back(t4.ms());
+  }
+  // The plain way's rounds come after the others: the memory its documents take and give back would otherwise
+  // slow the rounds that follow them.
+  for (int r = 0; r < rodadas; ++r) {
+    auto c = estado.leitura.travar();
+    bench::Relogio t;
+    const std::string por_documentos = lista_por_documentos(**c);
+    documentos.push_back(t.ms());
+    if (por_documentos != ultima_resposta) {
+      std::fprintf(stderr, "conversas: a resposta difere da lista escrita por documentos\n");
+      return 1;
+    }
   }
   const double a = mediana(nosso), b = mediana(base), doc = mediana(documentos);
   std::printf("conversas com %zu conversas (%lld mensagens no armazém):\n", linhas,
