@@ -16,6 +16,9 @@
 //   zeros        package 2.03 MiB, 2049 MiB, refused  before +2082 MiB  after +7 MiB
 //   texto_longo  package 0.51 MiB, one 512 MiB text   before +2108 MiB  after +1539 MiB (the parser's own
 //                growing buffer for that text and the document's copy of it)
+// Read in parts as it inflates, each member or element through the direct reader (2026-12-17, loaded machine,
+// one process each, against main's build in the same run): normal +156 -> +158 MiB, zeros +7 -> +7 MiB,
+// texto_longo +1539 -> +1029 MiB.
 #include <sodium.h>
 #include <zlib.h>
 
