@@ -1,9 +1,12 @@
 // importar_historico of a large phone-history package served from loopback, phase by phase, against a
-// baseline of the same bytes decrypted and inflated plus the same rows inserted with prepared statements in
-// one transaction; then the peak memory of an import, each case in a process of its own (median of three
+// baseline of the same work done the plain way: the same bytes decrypted and inflated, the text parsed whole
+// with nlohmann, and in one transaction each message looked up by id and inserted with its data written by
+// nlohmann (the baseline leaves out the users and conversations, under 1 % of the rows). A floor is printed
+// too: the same bytes decrypted and inflated and the same rows, made beforehand, inserted (no parse at all);
+// then the peak memory of an import, then the peak memory of an import, each case in a process of its own (median of three
 // runs): the same package, a package of zeros that inflates past the 2 GiB cap, and one holding a 512 MiB
 // run of one letter.
-//   bench_importar_historico [mensagens (padrão 200000)] [conversas (padrão 500)]
+//   bench_importar_historico [mensagens (padrão 200000)] [conversas (padrão 500)] [--sem-pico]
 //   bench_importar_historico --pico normal|zeros|texto_longo [mensagens] [conversas]   (one measurement)
 //
 // Peak above the resident memory before the call, median of 3 processes, 50000 messages in 200 conversations,
@@ -13,6 +16,9 @@
 //   zeros        package 2.03 MiB, 2049 MiB, refused  before +2082 MiB  after +7 MiB
 //   texto_longo  package 0.51 MiB, one 512 MiB text   before +2108 MiB  after +1539 MiB (the parser's own
 //                growing buffer for that text and the document's copy of it)
+// Read in parts as it inflates, each member or element through the direct reader (2026-12-17, loaded machine,
+// one process each, against main's build in the same run): normal +156 -> +158 MiB, zeros +7 -> +7 MiB,
+// texto_longo +1539 -> +1029 MiB.
 #include <sodium.h>
 #include <zlib.h>
 
@@ -221,6 +227,80 @@ std::string gzip_repetido(std::string_view prefixo, std::string_view bloco, size
   return gz;
 }
 
+// The baseline: the same bytes opened as above, the document parsed whole, then each message looked up by
+// id and inserted as the import stores it.
+double linha_de_base_por_documento(const std::string& pacote, const testes::ChaveDeTeste& chave, banco::Conexao& c,
+                                   double& interpretar, double& inserir) {
+  auto inicio = Relogio::now();
+  std::string claro(pacote.size() - 44, '\0');
+  unsigned long long n = 0;
+  exigir(crypto_aead_xchacha20poly1305_ietf_decrypt(
+             reinterpret_cast<unsigned char*>(claro.data()), &n, nullptr,
+             reinterpret_cast<const unsigned char*>(pacote.data() + 28), pacote.size() - 28, nullptr, 0,
+             reinterpret_cast<const unsigned char*>(pacote.data() + 4), chave.data()) == 0,
+         "decifrar");
+  claro.resize(n);
+  std::string texto(claro.size() * 4, '\0');
+  z_stream z{};
+  inflateInit2(&z, 16 + MAX_WBITS);
+  z.next_in = reinterpret_cast<Bytef*>(claro.data());
+  z.avail_in = uInt(claro.size());
+  int r = Z_OK;
+  size_t escritos = 0;
+  while (r != Z_STREAM_END) {
+    if (escritos == texto.size()) texto.resize(texto.size() * 2);
+    z.next_out = reinterpret_cast<Bytef*>(texto.data() + escritos);
+    z.avail_out = uInt(texto.size() - escritos);
+    uInt antes = z.avail_out;
+    r = inflate(&z, Z_NO_FLUSH);
+    escritos += antes - z.avail_out;
+    exigir(r == Z_OK || r == Z_STREAM_END, "inflate");
+  }
+  inflateEnd(&z);
+  texto.resize(escritos);
+
+  auto t = Relogio::now();
+  Json doc = Json::parse(texto);
+  std::string().swap(texto);
+  interpretar = ms_desde(t);
+
+  t = Relogio::now();
+  exigir(c.executar_lote("BEGIN IMMEDIATE").ok(), "BEGIN");
+  for (auto& m : doc["messages"]) {
+    {
+      auto busca = c.preparar("SELECT data FROM messages WHERE id = ?");
+      exigir(busca.ok(), "preparar busca");
+      busca->ligar(1, m["id"].get<int64_t>());
+      auto achada = busca->passo();
+      exigir(achada.ok(), "buscar");
+      if (*achada) continue;
+    }
+    m["localAttachments"] = Json::array();
+    m["localStatus"] = nullptr;
+    m.erase("unavailable");
+    auto d = c.preparar(
+        "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
+        "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, NULL, NULL, 0, 0, ?11)");
+    exigir(d.ok(), "preparar");
+    d->ligar(1, m["key"].get<std::string>())
+        .ligar(2, m["id"].get<int64_t>())
+        .ligar(3, m["publicId"].get<std::string>())
+        .ligar(4, m["clientMessageId"].get<std::string>())
+        .ligar(5, m["conversationId"].get<std::string>())
+        .ligar(6, m["senderId"].get<std::string>())
+        .ligar(7, m["type"].get<std::string>())
+        .ligar(8, m["content"].get<std::string>())
+        .ligar(9, m["createdAt"].get<std::string>())
+        .ligar(10, m["updatedAt"].get<std::string>())
+        .ligar(11, m.dump());
+    exigir(d->executar().ok(), "inserir");
+  }
+  exigir(c.executar_lote("COMMIT").ok(), "COMMIT");
+  inserir = ms_desde(t);
+  return ms_desde(inicio);
+}
+
 // One import in this process: prints the peak of resident memory above what was resident before, in MiB,
 // the package's size and the answer.
 int medir_pico(const std::string& caso, int64_t total, int64_t conversas) {
@@ -324,10 +404,22 @@ int main(int argc, char** argv) {
     auto g = estado.banco.travar();
     base = linha_de_base(pacote, chave, **g, linhas, decifrar, inflar, inserir);
   }
-  std::printf("linha de base: decifrar %.1f ms + descomprimir %.1f ms + inserir %.1f ms = %.1f ms\n", decifrar, inflar,
-              inserir, base);
-  std::printf("razão importar/linha de base: %.2f (alvo <= 1.5)\n", total_ms / base);
+  std::printf("piso (linhas feitas antes, sem interpretar): decifrar %.1f ms + descomprimir %.1f ms + inserir %.1f ms = "
+              "%.1f ms, razão %.2f\n",
+              decifrar, inflar, inserir, base, total_ms / base);
 
+  exigir(testes::chamar(ctx, "banco_abrir", R"({"usuario":"base2"})").ok, "banco_abrir base2");
+  double interpretar = 0, gravar = 0, por_documento = 0;
+  {
+    auto g = estado.banco.travar();
+    por_documento = linha_de_base_por_documento(pacote, chave, **g, interpretar, gravar);
+  }
+  std::printf("linha de base (o mesmo trabalho do modo simples): interpretar %.1f ms + buscar e inserir %.1f ms, total "
+              "%.1f ms\n",
+              interpretar, gravar, por_documento);
+  std::printf("razão importar/linha de base: %.2f (alvo <= 1.5)\n", total_ms / por_documento);
+
+  if (argc > 3 && std::string(argv[3]) == "--sem-pico") return 0;
   // Peak memory, each import in a fresh process.
   std::printf("pico de memória de uma importação (mediana de 3 processos; o texto descompactado de base: %.0f MiB)\n",
               tamanho_json / double(1 << 20));

@@ -1,6 +1,7 @@
 #include "banco/conversas.h"
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 
 #include "banco/ingestao.h"
@@ -68,32 +69,62 @@ Resultado<LinhaDeConversa> ler_colunas(const Declaracao& d) {
   return l;
 }
 
-// The JSON of a row (conversa_em_json) with `extras` added, spliced from the stored text when it can be.
-void escrever_conversa(std::string& saida, const LinhaDeConversa& l, std::string_view data,
-                       std::vector<Substituicao> extras) {
-  auto inteiro_ou_nulo = [](const std::optional<int64_t>& v) { return v ? std::to_string(*v) : std::string("null"); };
-  auto logico = [](bool b) { return std::string(b ? "true" : "false"); };
+// A mark's or a count's JSON text, written over `s` (its storage is kept from row to row).
+void inteiro_em(std::string& s, const std::optional<int64_t>& v) {
+  if (!v) {
+    s = "null";
+    return;
+  }
+  char b[24];
+  auto fim = std::to_chars(b, b + sizeof b, *v).ptr;
+  s.assign(b, fim);
+}
+
+// A text's JSON literal written over `s`, as como_texto_json writes it.
+void texto_em(std::string& s, std::string_view texto) {
+  const bool simples =
+      std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  if (!simples) {
+    s = como_texto_json(texto);
+    return;
+  }
+  s.assign(1, '"');
+  s += texto;
+  s += '"';
+}
+
+// A list entry: the JSON of a row (conversa_em_json) with "lastActivityAt" and "lastLocal" (`ultima`, the last
+// message's text) added, spliced from the stored text when it can be.
+void escrever_conversa(std::string& saida, const LinhaDeConversa& l, std::string_view data, const std::string& ultima) {
   thread_local std::vector<MembroDeTopo> membros;
   if (membros_de_topo(data, membros)) {
-    std::vector<Substituicao> subs = {
-        {"deliveredUpToId", inteiro_ou_nulo(l.delivered_up_to_id)},
-        {"isArchived", logico(l.is_archived)},
-        {"isMuted", logico(l.is_muted)},
-        {"isPinned", logico(l.is_pinned)},
-        {"lastReadMessageId", inteiro_ou_nulo(l.last_read_message_id)},
-        {"leftAt", l.left_at ? como_texto_json(*l.left_at) : "null"},
-        {"readUpToId", inteiro_ou_nulo(l.read_up_to_id)},
-        {"unreadCount", std::to_string(l.unread_count)},
+    // The members set from the row, in key order; their texts are rewritten in place at every row, so a list
+    // of thousands allocates and sorts nothing per entry.
+    thread_local std::vector<Substituicao> subs = {
+        {"deliveredUpToId", ""}, {"isArchived", ""}, {"isMuted", ""},           {"isPinned", ""},
+        {"lastActivityAt", ""},  {"lastLocal", ""},  {"lastReadMessageId", ""}, {"leftAt", ""},
+        {"readUpToId", ""},      {"unreadCount", ""},
     };
-    for (auto& e : extras) subs.push_back(std::move(e));
-    std::sort(subs.begin(), subs.end(), [](const auto& a, const auto& b) { return a.chave < b.chave; });
+    auto logico = [](bool b) { return b ? "true" : "false"; };
+    inteiro_em(subs[0].valor, l.delivered_up_to_id);
+    subs[1].valor = logico(l.is_archived);
+    subs[2].valor = logico(l.is_muted);
+    subs[3].valor = logico(l.is_pinned);
+    texto_em(subs[4].valor, l.last_activity_at);
+    subs[5].externo = &ultima;
+    inteiro_em(subs[6].valor, l.last_read_message_id);
+    if (l.left_at) texto_em(subs[7].valor, *l.left_at);
+    else subs[7].valor = "null";
+    inteiro_em(subs[8].valor, l.read_up_to_id);
+    inteiro_em(subs[9].valor, l.unread_count);
     escrever_com_membros(saida, membros, subs);
     return;
   }
   LinhaDeConversa com_data = l;
   com_data.data = std::string(data);
   Json o = conversa_em_json(com_data);
-  for (const auto& e : extras) o[std::string(e.chave)] = Json::parse(e.texto());
+  o["lastActivityAt"] = Json::parse(como_texto_json(l.last_activity_at));
+  o["lastLocal"] = Json::parse(ultima);
   saida += escrever_json(o);
 }
 }  // namespace
@@ -117,7 +148,7 @@ Feito escrever_entrada_da_lista(std::string& saida, const Declaracao& d) {
   ultima.clear();
   if (d.nula(12)) ultima = "null";
   else QUORLA_TENTAR(escrever_linha_da_mensagem(ultima, d, 12));
-  escrever_conversa(saida, *l, *data, {{"lastActivityAt", como_texto_json(l->last_activity_at)}, {"lastLocal", {}, false, &ultima}});
+  escrever_conversa(saida, *l, *data, ultima);
   return feito();
 }
 

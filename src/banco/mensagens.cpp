@@ -260,11 +260,14 @@ Feito escrever_linha_da_mensagem(std::string& saida, const Declaracao& linha, in
   if (!c) return c.falha();
   thread_local std::vector<MembroDeTopo> membros;
   if (membros_de_topo(c->data, membros)) {
-    escrever_com_membros(saida, membros,
-                         {{"hidden", c->oculta == 1 ? "true" : "false"},
-                          {"isFavorite", c->favorita == 1 ? "true" : "false"},
-                          {"localStatus", c->status ? como_texto_json(*c->status) : "null"},
-                          {marca_so_como_ultima, "", true}});
+    // Kept from row to row: a list of messages builds no list of replacements per row.
+    thread_local std::vector<Substituicao> subs = {
+        {"hidden", ""}, {"isFavorite", ""}, {"localStatus", ""}, {marca_so_como_ultima, "", true}};
+    subs[0].valor = c->oculta == 1 ? "true" : "false";
+    subs[1].valor = c->favorita == 1 ? "true" : "false";
+    if (c->status) subs[2].valor = como_texto_json(*c->status);
+    else subs[2].valor = "null";
+    escrever_com_membros(saida, membros, subs);
     return feito();
   }
   auto m = ler_linha_da_mensagem(linha, k);

@@ -287,18 +287,37 @@ void escrever_com_membros(std::string& s, const std::vector<MembroDeTopo>& membr
     s += "\":";
     s += valor;
   };
-  size_t i = 0, j = 0;
-  while (i < membros.size() || j < subs.size()) {
-    int c = j == subs.size() ? -1 : i == membros.size() ? 1 : comparar_chaves(membros[i].chave, subs[j].chave);
-    if (c < 0) {
-      escrever(membros[i].chave, membros[i].valor);
-      ++i;
-      continue;
+  // Members [de, ate) as stored. A member written compactly in the text (`"key":value`) and the compact ones
+  // that follow it with only a comma between are the very bytes `escrever` would give: the run is copied at once.
+  auto compacto = [](const MembroDeTopo& m) { return m.valor.data() == m.chave.data() + m.chave.size() + 2; };
+  auto copiar = [&](size_t de, size_t ate) {
+    while (de < ate) {
+      if (!compacto(membros[de])) {
+        escrever(membros[de].chave, membros[de].valor);
+        ++de;
+        continue;
+      }
+      size_t k = de;
+      while (k + 1 < ate && compacto(membros[k + 1]) &&
+             membros[k + 1].chave.data() == membros[k].valor.data() + membros[k].valor.size() + 2)
+        ++k;
+      if (!primeiro) s += ',';
+      primeiro = false;
+      const char* inicio = membros[de].chave.data() - 1;  // the key's opening quote
+      s.append(inicio, size_t(membros[k].valor.data() + membros[k].valor.size() - inicio));
+      de = k + 1;
     }
-    if (c == 0) ++i;  // replaced or removed
-    if (!subs[j].remover) escrever(subs[j].chave, subs[j].texto());
-    ++j;
+  };
+  size_t i = 0;
+  for (const auto& r : subs) {
+    size_t k = i;
+    while (k < membros.size() && comparar_chaves(membros[k].chave, r.chave) < 0) ++k;
+    copiar(i, k);
+    i = k;
+    if (i < membros.size() && membros[i].chave == r.chave) ++i;  // replaced or removed
+    if (!r.remover) escrever(r.chave, r.texto());
   }
+  copiar(i, membros.size());
   s += '}';
 }
 

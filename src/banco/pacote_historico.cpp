@@ -12,6 +12,7 @@
 #include "banco/historico_textos.h"
 #include "banco/texto_unicode.h"
 #include "base/expediente.h"
+#include "base/json_em_partes.h"
 
 namespace quorla::banco::historico {
 namespace {
@@ -218,8 +219,7 @@ Resultado<std::string> descomprimir(std::string_view gzip, uint64_t maximo) {
 
 Resultado<Json> ler_documento_comprimido(std::string_view gzip, uint64_t maximo, uint64_t* tamanho) {
   FluxoInflado fluxo(gzip, maximo);
-  std::istream entrada(&fluxo);
-  auto lido = ler_json(entrada);
+  auto lido = ler_json_em_partes(fluxo);
   // The stream's own faults come first, in the order a measurement before the parse would meet them.
   fluxo.drenar();
   if (fluxo.cancelado()) return falha(texto_encerrando);

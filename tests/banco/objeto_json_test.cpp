@@ -141,6 +141,25 @@ TEST(ObjetoJson, SubstituiRemoveEAcrescentaEmOrdem) {
   EXPECT_EQ(s, escrever_json(esperado));
   EXPECT_EQ(banco::com_membros(*m, {}), texto);
   EXPECT_EQ(banco::como_texto_json("a\"b\\\n\x01é"), escrever_json(Json("a\"b\\\n\x01é")));
+
+  // Members kept as stored are copied in runs: space between members or around a colon ends a run and is
+  // dropped, while a value's own text stays as it is.
+  const struct {
+    const char* texto;
+    std::vector<banco::Substituicao> subs;
+    const char* esperado;
+  } casos[] = {
+      {R"({"a":1, "b" : 2,"c":3,"d":[1, 2],"e":4})", {{"c", "9"}}, R"({"a":1,"b":2,"c":9,"d":[1, 2],"e":4})"},
+      {R"({ "a":1,"b":2 ,"c":3 })", {{"0", "0"}, {"b", "", true}}, R"({"0":0,"a":1,"c":3})"},
+      {R"({"a":1,"b":2,"c":3})", {{"d", "4"}}, R"({"a":1,"b":2,"c":3,"d":4})"},
+      {R"({"a":1,"b":2,"c":3})", {{"a", "0"}, {"c", "", true}}, R"({"a":0,"b":2})"},
+      {R"({})", {{"a", "0"}}, R"({"a":0})"},
+  };
+  for (const auto& caso : casos) {
+    auto membros = membros_de_topo(caso.texto);
+    ASSERT_TRUE(membros) << caso.texto;
+    EXPECT_EQ(banco::com_membros(*membros, caso.subs), caso.esperado) << caso.texto;
+  }
 }
 
 class ListaDeConversas : public testes::BaseDoBanco {};

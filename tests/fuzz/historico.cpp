@@ -1,5 +1,6 @@
 // The phone's history package past its seal: the plaintext (a gzip stream) is inflated under a small
-// output bound and the document checked, as the import does after decryption.
+// output bound and the document checked, as the import does after decryption; the same stream read part by
+// part as it inflates must give the same document or the same refusal.
 //
 // Input: a first byte, then either the gzip stream itself (first byte even: the inflater's checks) or a
 // document text that the target compresses (first byte odd: mutations then reach the document checks,
@@ -52,5 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
   exigir(texto->size() <= maximo);
   auto lido = banco::historico::ler_documento(*texto);
   if (!lido) exigir(!lido.erro().empty());
+  // Read as the import reads it, part by part as it inflates: the same document, or the same refusal.
+  auto por_partes = banco::historico::ler_documento_comprimido(gzip, maximo);
+  exigir(por_partes.ok() == lido.ok());
+  if (lido) exigir(escrever_json(*por_partes) == escrever_json(*lido));
+  else exigir(por_partes.erro() == lido.erro());
   return 0;
 }
