@@ -74,6 +74,8 @@ test("typing, drafts, line breaks, emojis, sending, Esc and the length limit in 
   await teclar(".compositor-texto", TECLA.enter);
   assert.deepEqual(await ler(`return window.quorlaTeste.compositor.registro.enviados;`), [["olá😀\nmundo", null]]);
   assert.equal(await texto(), "");
+  // The emptied text area is one line high again.
+  assert.equal(await ler(`return document.querySelector(".compositor-texto").offsetHeight;`), uma);
 
   // A reply shows its strip; Esc cancels it.
   await montar({ resposta: { id: 7, publicId: "p7", senderId: "usr-ana", senderName: "Ana", type: "TEXT", content: "bom dia" } });

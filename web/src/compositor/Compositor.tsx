@@ -11,7 +11,7 @@ import { ControleDoCompositor } from "./controle";
 import { usarFigurinha } from "./figurinhas";
 import { PainelDeFigurinhas } from "./PainelDeFigurinhas";
 import {
-  contagem, emExcesso, paletaDeEmojis, prazosDeEnvio, restanteDoModoLento, tempoDoModoLento, tituloDoContexto,
+  contagem, emExcesso, paletaDeEmojis, prazosDeEnvio, restanteDoModoLento, soAcrescentou, tempoDoModoLento, tituloDoContexto,
 } from "./regras";
 import "./compositor.css";
 
@@ -70,12 +70,17 @@ export function Compositor(p: PropsDoCompositor) {
     editandoAntes.current = p.editando;
   }, [p.editando, c]);
 
-  // The text area follows its content's height; a pending caret position is applied after the change.
+  // The text area follows its content's height; a pending caret position is applied after the change. Its
+  // height is let go (to measure what the text needs) only when text went away: letting it go resizes the
+  // message area above for a moment, which lays it out and draws it again whole, at every key.
+  const textoMedido = useRef(texto);
   useLayoutEffect(() => {
     const el = area.current;
     if (!el) return;
-    el.style.height = "auto";
-    el.style.height = Math.min(el.scrollHeight, ALTURA_MAXIMA) + "px";
+    if (!soAcrescentou(textoMedido.current, texto)) el.style.height = "auto";
+    textoMedido.current = texto;
+    const altura = Math.min(el.scrollHeight, ALTURA_MAXIMA) + "px";
+    if (el.style.height !== altura) el.style.height = altura;
     if (cursor.current != null) {
       el.setSelectionRange(cursor.current, cursor.current);
       cursor.current = null;

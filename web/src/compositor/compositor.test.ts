@@ -7,7 +7,7 @@ import { servico } from "../servico";
 import { esquecerSessao, gravarSessao, type Autenticacao } from "../servico";
 import { ControleDoCompositor } from "./controle";
 import { rascunhos, rascunhosEnviados, salvarRascunho } from "./rascunhos";
-import { contagem, emExcesso, podeEnviar, restanteDoModoLento, tempoDoModoLento, tituloDoContexto } from "./regras";
+import { contagem, emExcesso, podeEnviar, restanteDoModoLento, soAcrescentou, tempoDoModoLento, tituloDoContexto } from "./regras";
 import {
   carregarFigurinhas, estadoFigurinhas, lerDoArmazenamento, pacotesVisiveis, usarFigurinha, type Pacote,
 } from "./figurinhas";
@@ -276,4 +276,21 @@ describe("stickers", () => {
       await esquecerSessao();
     }
   });
+});
+
+// Typed, pasted or inserted text only adds; anything that takes text out (a deletion, a replaced selection, a
+// different text) has the text area measured again from its natural height.
+test.each([
+  ["", "", true],
+  ["", "a", true],
+  ["ab", "abc", true],
+  ["ac", "abc", true],
+  ["abc", "xabc", true],
+  ["a\nb", "a\n\nb", true],
+  ["abc", "ab", false],
+  ["abc", "abd", false],
+  ["a\n\n\nb", "axyzwb", false],
+  ["abc", "", false],
+])("soAcrescentou(%j, %j) is %s", (antes, depois, esperado) => {
+  expect(soAcrescentou(antes, depois)).toBe(esperado);
 });

@@ -41,3 +41,12 @@ export function tituloDoContexto(editando: Mensagem | null, resposta: Mensagem |
   if (resposta.senderId === eu) return "Respondendo a você";
   return "Respondendo a " + (resposta.senderName || "mensagem");
 }
+
+// Whether `depois` is `antes` with text put in at one place and nothing taken out: the text area can then only
+// have grown, and its height need not be let go to be measured again.
+export function soAcrescentou(antes: string, depois: string): boolean {
+  if (depois.length < antes.length) return false;
+  let inicio = 0;
+  while (inicio < antes.length && antes[inicio] === depois[inicio]) inicio++;
+  return depois.endsWith(antes.slice(inicio));
+}
