@@ -9,7 +9,7 @@
 //     revoked since the probe was installed), listeners added and not removed, timers pending, rows of the
 //     message list.
 // Figures: each counter at the end of the warm-up and at the end, and its least-squares slope per 1,000 arrivals
-// after the warm-up (anonymous memory in MB per 1,000 arrivals).
+// after the warm-up (anonymous memory in MB per 1,000 arrivals); for memory also the slope of its floor (below).
 // Run: node bench/memoria_aberta.mjs [minutes, default 12] (after scripts/construir testes); bench/rodar memoria_aberta.
 import { abrirComConversa, anonimaPorParte, pausa, programas } from "./lib/programa.mjs";
 
@@ -68,6 +68,22 @@ function inclinacao(pontos) {
   const num = pontos.reduce((t, [x, y]) => t + (x - mx) * (y - my), 0);
   const den = pontos.reduce((t, [x]) => t + (x - mx) ** 2, 0);
   return den ? num / den : NaN;
+}
+
+// The slope of the floor: the samples after the warm-up cut in QUARTOS stretches of arrivals, the lowest of each
+// (the memory just after a collection), fitted by least squares. Collections come at their own times, each one
+// taking tens of MB back, so the floor shows what stays where the plain slope mostly shows when they came.
+const QUARTOS = 4;
+function piso(amostras, chave) {
+  const s = amostras.filter((a) => Number.isFinite(a[chave]));
+  if (s.length < QUARTOS * 2) return NaN;
+  const pontos = [];
+  for (let q = 0; q < QUARTOS; q++) {
+    const parte = s.slice(Math.floor((q * s.length) / QUARTOS), Math.floor(((q + 1) * s.length) / QUARTOS));
+    const menor = parte.reduce((m, a) => (a[chave] < m[chave] ? a : m));
+    pontos.push([menor.chegadas, menor[chave]]);
+  }
+  return inclinacao(pontos);
 }
 
 const corridas = [];
@@ -154,7 +170,13 @@ try {
       `${f(c.amostras.filter((a) => a.fase === "aquecimento").at(-1)?.[chave], d)} → ${f(c.amostras.at(-1)?.[chave], d)}`);
     linha(`${nome}: por 1.000 chegadas`, (c) =>
       f(inclinacao(medidas(c).filter((a) => Number.isFinite(a[chave])).map((a) => [a.chegadas, a[chave]])) * 1000, 2));
+    if (chave === "web" || chave === "programa") linha(`${nome}: piso, por 1.000 chegadas`, (c) => f(piso(medidas(c), chave) * 1000, 2));
   }
   linha("ouvintes por alvo e evento, no fim (os mais numerosos)", (c) => c.amostras.at(-1)?.porAlvo ?? "—");
+  // MEMORIA_AMOSTRAS: a file that takes every sample, to look at them again.
+  if (process.env.MEMORIA_AMOSTRAS) {
+    const { writeFileSync } = await import("node:fs");
+    writeFileSync(process.env.MEMORIA_AMOSTRAS, JSON.stringify(corridas.map((c) => ({ nome: c.app.programa.nome, amostras: c.amostras }))));
+  }
   for (const c of corridas) await c.app.fechar();
 }
