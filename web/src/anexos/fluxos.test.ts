@@ -8,7 +8,8 @@ import { esquecerSessao, gravarSessao, type Autenticacao } from "../servico";
 import { estadoGeral } from "../estado/geral";
 import { avisos } from "../estado/avisos";
 import {
-  anexosLocais, baixarNovos, buscarMidiasFaltando, consultarLocais, limparAnexosLocais, locaisDaPagina, renovarLinks,
+  anexosLocais, baixarNovos, buscarMidiasFaltando, consultarLocais, limparAnexosLocais, locaisDaPagina, MAXIMO_DE_LOCAIS,
+  renovarLinks,
 } from "./index";
 import { marcarVistas, vistasContadas } from "./vistas";
 import { ingestao } from "../canal/ingestao";
@@ -46,6 +47,22 @@ afterEach(async () => {
 });
 
 describe("local copies and background downloads", () => {
+  test("the copies known are those of the most recent lookups, at most MAXIMO_DE_LOCAIS", async () => {
+    discoDeTeste(new Set(Array.from({ length: MAXIMO_DE_LOCAIS + 5 }, (_, i) => `f${i}`)));
+    const ids = Array.from({ length: MAXIMO_DE_LOCAIS + 5 }, (_, i) => `f${i}`);
+    await consultarLocais([{ attachments: ids.map((id) => anexo(id)) }]);
+    const conhecidas = () => anexosLocais.get().midiasLocais;
+    expect(Object.keys(conhecidas())).toHaveLength(MAXIMO_DE_LOCAIS);
+    expect(conhecidas().f4).toBeUndefined();
+    expect(conhecidas().f5.arquivo).toContain("f5.png");
+    // A lookup again makes an entry the newest: the next one to go is the oldest after it.
+    await consultarLocais([{ attachments: [anexo("f5")] }]);
+    await consultarLocais([{ attachments: [anexo("g")] }]);
+    expect(conhecidas().f5).toBeDefined();
+    expect(conhecidas().f6).toBeUndefined();
+    expect(Object.keys(conhecidas())).toHaveLength(MAXIMO_DE_LOCAIS);
+  });
+
   test("consultarLocais records every answered entry; a failure answers an empty object", async () => {
     discoDeTeste(new Set(["a"]));
     const r = await consultarLocais([{ attachments: [anexo("a"), anexo("b")] }, { attachments: [] }]);

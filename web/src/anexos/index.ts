@@ -24,9 +24,30 @@ export const useAnexosLocais = <T,>(seletor: (e: EstadoDosAnexos) => T): T => us
 
 const temCopia = (id: string) => !!loja.getState().midiasLocais[id]?.arquivo;
 
+// The copies known are those of the most recent lookups and downloads, at most `MAXIMO_DE_LOCAIS`: a window open
+// for days under arrivals would otherwise keep one entry per attachment it ever met. One let go only costs a
+// lookup in the cache again (a download of a file already there answers it at once).
+export const MAXIMO_DE_LOCAIS = 2000;
+const ordemDosLocais = new Set<string>(); // oldest first
+
 function registrar(resposta: Locais): void {
-  if (!Object.keys(resposta).length) return;
-  loja.setState((e) => ({ midiasLocais: { ...e.midiasLocais, ...resposta } }));
+  const ids = Object.keys(resposta);
+  if (!ids.length) return;
+  for (const id of ids) {
+    ordemDosLocais.delete(id);
+    ordemDosLocais.add(id);
+  }
+  const velhos: string[] = [];
+  for (const id of ordemDosLocais) {
+    if (ordemDosLocais.size - velhos.length <= MAXIMO_DE_LOCAIS) break;
+    velhos.push(id);
+  }
+  for (const id of velhos) ordemDosLocais.delete(id);
+  loja.setState((e) => {
+    const midiasLocais = { ...e.midiasLocais, ...resposta };
+    for (const id of velhos) delete midiasLocais[id];
+    return { midiasLocais };
+  });
 }
 function juntarEmDownload(ids: string[]): void {
   loja.setState((e) => ({ emDownload: new Set([...e.emDownload, ...ids]) }));
@@ -90,6 +111,7 @@ function apagarUmaVez(ids: string[]): void {
     for (const id of ids) delete midiasLocais[id];
     return { midiasLocais };
   });
+  for (const id of ids) ordemDosLocais.delete(id);
   void nativo.midia.apagar(ids).catch(() => {});
 }
 
@@ -238,6 +260,7 @@ export async function locaisDaPagina(conversa: string, mensagens: readonly Mensa
 }
 
 export function limparAnexosLocais(): void {
+  ordemDosLocais.clear();
   loja.setState(vazio());
 }
 

@@ -6,6 +6,7 @@ import { nativo } from "../nativo";
 import { avisar } from "../estado/avisos";
 import { nomeParaAbrir, tile, type EnderecosLocais } from "./anexos";
 import type { Anexo, Forma } from "./regras";
+import { ImagemQueSolta, VideoQueSolta } from "./imagemQueSolta";
 
 export const ARQUIVO_QUE_EXECUTA =
   "Este arquivo pode executar ou instalar programas no computador, por isso o Quorla não o abre.";
@@ -41,7 +42,7 @@ export function TileDoAnexo({ anexo, local, caminhoLocal, forma, unico, abrir }:
             setComSom((s) => !s);
           }}
         >
-          <video src={t.fonte} poster={t.capa ?? undefined} muted={!comSom} loop autoPlay playsInline />
+          <VideoQueSolta src={t.fonte} poster={t.capa ?? undefined} muted={!comSom} loop autoPlay playsInline />
           {!comSom && (
             <span className="anexo-mudo">
               <Icone nome="mudo" tamanho={14} />
@@ -52,7 +53,7 @@ export function TileDoAnexo({ anexo, local, caminhoLocal, forma, unico, abrir }:
     }
     return (
       <div className="anexo-gif" style={{ aspectRatio: String(t.proporcao) }}>
-        {t.video ? <video src={t.fonte} muted loop autoPlay playsInline /> : <img src={t.fonte} alt="GIF" draggable={false} />}
+        {t.video ? <VideoQueSolta src={t.fonte} muted loop autoPlay playsInline /> : <ImagemQueSolta src={t.fonte} alt="GIF" draggable={false} />}
       </div>
     );
   }
@@ -68,7 +69,7 @@ export function TileDoAnexo({ anexo, local, caminhoLocal, forma, unico, abrir }:
         onClick={abrir}
       >
         {t.imagem ? (
-          <img src={t.imagem} alt="" loading="lazy" draggable={false} onError={() => setFalhou(chave)} />
+          <ImagemQueSolta src={t.imagem} alt="" loading="lazy" draggable={false} onError={() => setFalhou(chave)} />
         ) : (
           <span className="anexo-sem-imagem" />
         )}

@@ -7,6 +7,7 @@ import { useFigurinhas } from "../compositor/figurinhas";
 import { abrirNoNavegador } from "../nativo/abrir";
 import type { Mensagem } from "../nativo";
 import { enderecoDoMapa } from "./mapa";
+import { ImagemQueSolta } from "./imagemQueSolta";
 import { enderecoNoMapa, enquete, esperaDoFim, figurinhaDaMensagem, lugar } from "./regras";
 
 const abrir = (url: string | null) => {
@@ -84,7 +85,7 @@ export function CartaoDoLink({ link }: { link: Record<string, any> }) {
   return (
     <button type="button" className="cartao-link" title={url} onClick={() => abrir(url || null)}>
       {typeof link.imageUrl === "string" && link.imageUrl && !semImagem && (
-        <img src={link.imageUrl} alt="" loading="lazy" draggable={false} onError={() => setSemImagem(true)} />
+        <ImagemQueSolta src={link.imageUrl} alt="" loading="lazy" draggable={false} onError={() => setSemImagem(true)} />
       )}
       {link.siteName && <span className="cartao-site">{String(link.siteName)}</span>}
       {link.title && <span className="cartao-titulo">{String(link.title)}</span>}

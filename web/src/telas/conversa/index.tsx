@@ -47,6 +47,7 @@ import { comAntigas, comMaisNovas, comNovas, criarLinhas, emOutroLugar, idMaisNo
 import { ListaDeMensagens, type ContextoDasBolhas, type ControleDaLista } from "./listaDeMensagens";
 import { useEstavel } from "./estavel";
 import { chegadasDoLote, limiteDaReleitura } from "./releitura";
+import { locaisDaJanela } from "./locaisDaJanela";
 import "./conversa.css";
 
 export interface PropsDaConversa {
@@ -205,13 +206,20 @@ export function Conversa({ conversa: c, painelAberto, alternarPainel }: PropsDaC
     const alvo = mensagens.filter((m) => !consultadas.current.has(m) || (todas && semCopia(m)));
     alvo.forEach((m) => consultadas.current.add(m));
     if (!alvo.length) return;
-    // Every answer is kept (a later lookup asks for other messages); a view that closed takes none.
+    // Every answer is kept while its messages are held (a later lookup asks for other messages); a view that
+    // closed takes none.
     locaisDaPagina(id, alvo)
       .then((r) => {
-        if (vivo.current && Object.keys(r).length) startTransition(() => setLocais((l) => ({ ...l, ...r })));
+        if (vivo.current && Object.keys(r).length)
+          startTransition(() => setLocais((l) => locaisDaJanela({ ...l, ...r }, atual.current.mensagens)));
       })
       .catch(() => {});
   }, [id, versao, mensagens]);
+  // The copies of messages the window let go go with them.
+  useEffect(() => {
+    if (locaisDaJanela(locaisAtuais.current, mensagens) !== locaisAtuais.current)
+      startTransition(() => setLocais((l) => locaisDaJanela(l, atual.current.mensagens)));
+  }, [mensagens]);
 
   // Channel rows count as seen once 60 % of them shows.
   const verLinhas = useCallback((entradas: IntersectionObserverEntry[]) => marcarVistas(id, idsVisiveis(entradas)), [id]);

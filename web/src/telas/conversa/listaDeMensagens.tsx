@@ -80,9 +80,16 @@ const LINHA_DO_DIA = 74;
 const VAZIO: Record<string, MidiaLocal> = {};
 
 // The local copies a bubble reads (those of its own attachments), the same object while they stay the same, so
-// that a new lookup for other messages does not redraw it.
-function useLocaisPorMensagem(locais: Record<string, MidiaLocal>) {
+// that a new lookup for other messages does not redraw it. Entries of messages no longer among the rows are let
+// go once they outnumber the rows, so that a conversation left open under arrivals keeps no trace of each photo.
+function useLocaisPorMensagem(locais: Record<string, MidiaLocal>, linhas: readonly Linha[]) {
   const cache = useRef(new Map<string, { partes: (MidiaLocal | undefined)[]; obj: Record<string, MidiaLocal> }>());
+  useLayoutEffect(() => {
+    const c = cache.current;
+    if (c.size <= linhas.length) return;
+    const agora = new Set(linhas.map((l) => String(l.m.key ?? l.m.id)));
+    for (const k of [...c.keys()]) if (!agora.has(k)) c.delete(k);
+  }, [linhas]);
   return (m: Mensagem): Record<string, MidiaLocal> => {
     const anexos: any[] = Array.isArray(m.attachments) ? m.attachments : [];
     if (!anexos.length) return VAZIO;
@@ -308,7 +315,7 @@ export const ListaDeMensagens = forwardRef<ControleDaLista, PropsDaListaDeMensag
     for (const k of [...medidas.keys()]) if (!agora.has(k) && k !== "\u0000digitando") medidas.delete(k);
   }, [janela, linhas]);
 
-  const locaisDe = useLocaisPorMensagem(ctx.locais);
+  const locaisDe = useLocaisPorMensagem(ctx.locais, linhas);
   const cabeca = <Cabeca inicioAlcancado={inicioAlcancado} carregando={carregando} />;
   const agora = Date.now();
   const itens = janela.getVirtualItems();
