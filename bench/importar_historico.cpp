@@ -129,16 +129,8 @@ void exigir(bool ok, const std::string& onde) {
   }
 }
 
-// The baseline: decrypt and inflate with the libraries directly, then insert the rows (prepared
-// beforehand) with one prepared statement in one immediate transaction.
-struct Linha {
-  std::string chave, publico, cliente, conversa, remetente, conteudo, criada, data;
-  int64_t id;
-};
-
-double linha_de_base(const std::string& pacote, const testes::ChaveDeTeste& chave, banco::Conexao& c,
-                     const std::vector<Linha>& linhas, double& decifrar, double& inflar, double& inserir) {
-  auto inicio = Relogio::now();
+// The package opened with the libraries directly, as both baselines open it.
+std::string decifrado(const std::string& pacote, const testes::ChaveDeTeste& chave) {
   std::string claro(pacote.size() - 44, '\0');
   unsigned long long n = 0;
   exigir(crypto_aead_xchacha20poly1305_ietf_decrypt(
@@ -147,9 +139,10 @@ double linha_de_base(const std::string& pacote, const testes::ChaveDeTeste& chav
              reinterpret_cast<const unsigned char*>(pacote.data() + 4), chave.data()) == 0,
          "decifrar");
   claro.resize(n);
-  decifrar = ms_desde(inicio);
+  return claro;
+}
 
-  auto t = Relogio::now();
+std::string inflado(std::string& claro) {
   std::string texto(claro.size() * 4, '\0');
   z_stream z{};
   inflateInit2(&z, 16 + MAX_WBITS);
@@ -168,6 +161,24 @@ double linha_de_base(const std::string& pacote, const testes::ChaveDeTeste& chav
   }
   inflateEnd(&z);
   texto.resize(escritos);
+  return texto;
+}
+
+// The baseline: decrypt and inflate with the libraries directly, then insert the rows (prepared
+// beforehand) with one prepared statement in one immediate transaction.
+struct Linha {
+  std::string chave, publico, cliente, conversa, remetente, conteudo, criada, data;
+  int64_t id;
+};
+
+double linha_de_base(const std::string& pacote, const testes::ChaveDeTeste& chave, banco::Conexao& c,
+                     const std::vector<Linha>& linhas, double& decifrar, double& inflar, double& inserir) {
+  auto inicio = Relogio::now();
+  std::string claro = decifrado(pacote, chave);
+  decifrar = ms_desde(inicio);
+
+  auto t = Relogio::now();
+  std::string texto = inflado(claro);
   inflar = ms_desde(t);
 
   t = Relogio::now();
@@ -232,32 +243,8 @@ std::string gzip_repetido(std::string_view prefixo, std::string_view bloco, size
 double linha_de_base_por_documento(const std::string& pacote, const testes::ChaveDeTeste& chave, banco::Conexao& c,
                                    double& interpretar, double& inserir) {
   auto inicio = Relogio::now();
-  std::string claro(pacote.size() - 44, '\0');
-  unsigned long long n = 0;
-  exigir(crypto_aead_xchacha20poly1305_ietf_decrypt(
-             reinterpret_cast<unsigned char*>(claro.data()), &n, nullptr,
-             reinterpret_cast<const unsigned char*>(pacote.data() + 28), pacote.size() - 28, nullptr, 0,
-             reinterpret_cast<const unsigned char*>(pacote.data() + 4), chave.data()) == 0,
-         "decifrar");
-  claro.resize(n);
-  std::string texto(claro.size() * 4, '\0');
-  z_stream z{};
-  inflateInit2(&z, 16 + MAX_WBITS);
-  z.next_in = reinterpret_cast<Bytef*>(claro.data());
-  z.avail_in = uInt(claro.size());
-  int r = Z_OK;
-  size_t escritos = 0;
-  while (r != Z_STREAM_END) {
-    if (escritos == texto.size()) texto.resize(texto.size() * 2);
-    z.next_out = reinterpret_cast<Bytef*>(texto.data() + escritos);
-    z.avail_out = uInt(texto.size() - escritos);
-    uInt antes = z.avail_out;
-    r = inflate(&z, Z_NO_FLUSH);
-    escritos += antes - z.avail_out;
-    exigir(r == Z_OK || r == Z_STREAM_END, "inflate");
-  }
-  inflateEnd(&z);
-  texto.resize(escritos);
+  std::string claro = decifrado(pacote, chave);
+  std::string texto = inflado(claro);
 
   auto t = Relogio::now();
   Json doc = Json::parse(texto);

@@ -12,19 +12,13 @@
 // after the warm-up (anonymous memory in MB per 1,000 arrivals); for memory also the slope of its floor (below).
 // Run: node bench/memoria_aberta.mjs [minutes, default 12] (after scripts/construir testes); bench/rodar memoria_aberta.
 import { abrirComConversa, anonimaPorParte, pausa, programas } from "./lib/programa.mjs";
+import { ABERTA, chegadaDoTrafego } from "./lib/trafego.mjs";
 
 const TOTAL_MIN = Number(process.argv[2] || 12);
 const POR_MINUTO = Number(process.env.POR_MINUTO || 300);
 const AMOSTRA_S = Number(process.env.AMOSTRA_S || 30);
 const FOTO = Number(process.env.FOTO ?? 5); // one in FOTO messages into the open group is a photo (0: none)
 const AQUECIMENTO = 0.2;
-const ABERTA = "cnv-familia";
-const OUTRAS = [
-  ["cnv-ana", "usr-ana"],
-  ["cnv-bruno", "usr-bruno"],
-  ["cnv-padaria", "usr-padaria"],
-];
-const NO_GRUPO = ["usr-carla", "usr-ana", "usr-bruno"];
 
 // Counts what the page creates from now on: object URLs, listeners and timers alive.
 const SONDA = `
@@ -108,22 +102,9 @@ try {
   await pausa(20000); // the first sync and the open group's photos settle
   const trafego = (async () => {
     while (vivo) {
-      const grupo = n % 2 === 0;
-      const [conversa, remetente] = grupo ? [ABERTA, NO_GRUPO[(n >> 1) % NO_GRUPO.length]] : OUTRAS[(n >> 1) % OUTRAS.length];
-      const foto = grupo && FOTO > 0 && (n >> 1) % FOTO === FOTO - 1;
-      n++;
+      const chegada = chegadaDoTrafego(n++, { foto: FOTO, texto: "da corrida", idDaFoto: "foto-da-corrida" });
       await Promise.all(corridas.map(async (c) => {
-        const corpo = { conversationId: conversa, senderId: remetente, content: `chegada ${n} da corrida` };
-        if (foto) {
-          const o = c.app.servico.origem;
-          Object.assign(corpo, {
-            type: "IMAGE",
-            attachments: [{
-              id: `foto-da-corrida-${n}`, type: "IMAGE", fileName: "mesa.png", mimeType: "image/png", width: 480, height: 360,
-              url: `${o}/midia/f070-0001`, thumbnailUrl: `${o}/midia/f070-0001-0`,
-            }],
-          });
-        }
+        const corpo = chegada.corpo(c.app.servico.origem);
         try {
           await c.app.servico.controle("POST", "mensagens", corpo);
           c.enviadas++;

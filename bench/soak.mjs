@@ -18,18 +18,12 @@
 import {
   abrirComConversa, anonimaPorParte, ate, cpuPorParte, mediana, pausa, programas,
 } from "./lib/programa.mjs";
+import { ABERTA, chegadaDoTrafego } from "./lib/trafego.mjs";
 
 const TOTAL_MIN = Number(process.argv[2] || 60);
 const POR_MINUTO = Number(process.env.POR_MINUTO || 40);
 const FOTO = 5; // one in five messages into the open group carries a photo
 const A_CADA_MIN = Number(process.env.A_CADA_MIN || 4); // minutes between the hands' visits
-const ABERTA = "cnv-familia";
-const OUTRAS = [
-  ["cnv-ana", "usr-ana"],
-  ["cnv-bruno", "usr-bruno"],
-  ["cnv-padaria", "usr-padaria"],
-];
-const NO_GRUPO = ["usr-carla", "usr-ana", "usr-bruno"];
 const FRASE = "chego em dez minutos "; // 21 characters, as digitacao.mjs
 const AQUECIMENTO = 0.1;
 const VISIVEL = 0.7;
@@ -176,24 +170,10 @@ try {
 
   const trafego = (async () => {
     while (vivo) {
-      const grupo = n % 2 === 0;
-      const [conversa, remetente] = grupo ? [ABERTA, NO_GRUPO[(n >> 1) % NO_GRUPO.length]] : OUTRAS[(n >> 1) % OUTRAS.length];
-      const foto = grupo && (n >> 1) % FOTO === FOTO - 1;
-      n++;
+      const chegada = chegadaDoTrafego(n++, { foto: FOTO, texto: "da maratona", idDaFoto: "foto-da-maratona" });
+      const grupo = chegada.grupo;
       await Promise.all(corridas.map(async (c) => {
-        const corpo = { conversationId: conversa, senderId: remetente, content: `chegada ${n} da maratona` };
-        // A photo: the seeded photo's file under an attachment id of its own, so that each one is fetched and drawn
-        // as a new photo is.
-        if (foto) {
-          const o = c.app.servico.origem;
-          Object.assign(corpo, {
-            type: "IMAGE",
-            attachments: [{
-              id: `foto-da-maratona-${n}`, type: "IMAGE", fileName: "mesa.png", mimeType: "image/png", width: 480, height: 360,
-              url: `${o}/midia/f070-0001`, thumbnailUrl: `${o}/midia/f070-0001-0`,
-            }],
-          });
-        }
+        const corpo = chegada.corpo(c.app.servico.origem);
         try {
           await c.app.servico.controle("POST", "mensagens", corpo);
           c.enviadas++;

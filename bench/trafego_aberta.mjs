@@ -9,13 +9,11 @@
 // the first (the earlier build when QUORLA_ANTES names it). A shorter, repeatable cut of bench/soak.mjs's phases.
 // Run: node bench/trafego_aberta.mjs (after scripts/construir testes); bench/rodar trafego_aberta.
 import { abrirComConversa, ate, cpuPorParte, mediana, pausa, programas } from "./lib/programa.mjs";
+import { ABERTA, chegadaDoTrafego } from "./lib/trafego.mjs";
 
 const POR_MINUTO = Number(process.env.POR_MINUTO || 40);
 const RODADAS = Number(process.env.RODADAS || 3);
 const FOTO = 5;
-const ABERTA = "cnv-familia";
-const OUTRAS = [["cnv-ana", "usr-ana"], ["cnv-bruno", "usr-bruno"], ["cnv-padaria", "usr-padaria"]];
-const NO_GRUPO = ["usr-carla", "usr-ana", "usr-bruno"];
 const FASES = ["tráfego", "rolando", "digitando"];
 
 async function entrar(programa) {
@@ -73,22 +71,9 @@ let vivo = true;
 let n = 0;
 const trafego = (async () => {
   while (vivo) {
-    const grupo = n % 2 === 0;
-    const [conversa, remetente] = grupo ? [ABERTA, NO_GRUPO[(n >> 1) % NO_GRUPO.length]] : OUTRAS[(n >> 1) % OUTRAS.length];
-    const foto = grupo && (n >> 1) % FOTO === FOTO - 1;
-    n++;
+    const chegada = chegadaDoTrafego(n++, { foto: FOTO, texto: "sob tráfego", idDaFoto: "foto-sob-trafego" });
     await Promise.all(corridas.map(async (c) => {
-      const corpo = { conversationId: conversa, senderId: remetente, content: `chegada ${n} sob tráfego` };
-      if (foto) {
-        const o = c.app.servico.origem;
-        Object.assign(corpo, {
-          type: "IMAGE",
-          attachments: [{
-            id: `foto-sob-trafego-${n}`, type: "IMAGE", fileName: "mesa.png", mimeType: "image/png", width: 480, height: 360,
-            url: `${o}/midia/f070-0001`, thumbnailUrl: `${o}/midia/f070-0001-0`,
-          }],
-        });
-      }
+      const corpo = chegada.corpo(c.app.servico.origem);
       await c.app.servico.controle("POST", "mensagens", corpo).catch(() => {});
     }));
     await pausa(60000 / POR_MINUTO);
