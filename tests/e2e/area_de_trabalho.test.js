@@ -138,7 +138,7 @@ test("with no keyring on the bus the splash shows the error in the system's word
   try {
     const erro = await ate(() => js("return document.querySelector('.abrindo-erro p')?.textContent ?? '';"), 30_000, "o erro do chaveiro");
     assert.match(erro, /^Não deu para abrir o chaveiro do sistema, onde fica a sua sessão\. Motivo: .*org\.freedesktop\.secrets.*$/);
-    ambiente.iniciarChaveiro();
+    await ambiente.iniciarChaveiro();
     await js("document.querySelector('.abrindo-erro button').click();");
     await ate(() => js("return !!document.querySelector('.entrar-imagem');"), 30_000, "a tela de entrar");
   } finally {

@@ -142,13 +142,20 @@ export async function iniciarAmbiente({ casa, gerenciador = false, webdriver = t
   processos.push(dbus);
   env.DBUS_SESSION_BUS_ADDRESS = (await esperarLinha(dbus, (b) => b.match(/^(unix:\S+)/m)?.[1], 10000, "dbus")).trim();
 
-  // An unlocked login keyring: a locked one would wait on a prompt.
-  const iniciarChaveiro = () =>
+  // An unlocked login keyring: a locked one would wait on a prompt. The daemon's first process returns before
+  // its child owns the Secret Service's name on a busy machine: ready once the bus lists that name.
+  const iniciarChaveiro = async () => {
     execFileSync("bash", ["-c", "echo -n quorla | gnome-keyring-daemon --unlock --components=secrets >/dev/null"], {
       env,
       timeout: 15000,
     });
-  if (chaveiro !== "nenhum") iniciarChaveiro();
+    const inicio = Date.now();
+    while (!temNome(env, "org.freedesktop.secrets")) {
+      if (Date.now() - inicio > 15000) throw new Error("o chaveiro não apareceu no barramento");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  if (chaveiro !== "nenhum") await iniciarChaveiro();
   const trancarChaveiro = () =>
     execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
       "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"], { env, timeout: 15000 });
