@@ -133,7 +133,7 @@ Saida minha_leitura(Estado& estado, const Texto& conversa, int64_t ate, const Te
     json["unreadCount"] = *mais_nova && posicao >= **mais_nova
                               ? int64_t{0}
                               : std::min(restantes->value_or(0), linha.unread_count);
-    QUORLA_TENTAR(banco::gravar_conversa(c, json, linha.last_message_key, linha.last_activity_at));
+    QUORLA_TENTAR(banco::gravar_conversa(c, std::move(json), linha.last_message_key, linha.last_activity_at));
     return Resposta::nulo();
   });
 }

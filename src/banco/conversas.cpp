@@ -21,7 +21,7 @@ Json marca(const std::optional<int64_t>& v) { return v ? Json(*v) : Json(); }
 Feito regravar(Conexao& c, const LinhaDeConversa& linha, Json conversa, const std::optional<std::string>& chave,
                const std::string& atividade) {
   conversa["id"] = linha.id;
-  return gravar_conversa(c, conversa, chave, atividade);
+  return gravar_conversa(c, std::move(conversa), chave, atividade);
 }
 
 bool mesma_chave(const Json& a, const Json& b) { return texto_de(a, "key") == texto_de(b, "key"); }
@@ -316,25 +316,26 @@ Feito gravar_linha(Conexao& c, const LinhaDeConversa& l, std::string_view tipo, 
 
 }  // namespace
 
-Feito gravar_conversa(Conexao& c, const Json& conversa, const std::optional<std::string>& chave_da_ultima,
+Feito gravar_conversa(Conexao& c, Json conversa, const std::optional<std::string>& chave_da_ultima,
                       const std::string& ultima_atividade) {
-  auto nao_lidas = inteiro_de(conversa, "unreadCount");
-  Json data = conversa.is_object() ? conversa : Json::object();
+  // The object becomes the stored text, so its members are read from that text (only "lastMessage" differs).
+  Json data = conversa.is_object() ? std::move(conversa) : Json::object();
   data["lastMessage"] = nullptr;
+  auto nao_lidas = inteiro_de(data, "unreadCount");
   LinhaDeConversa l;
-  l.id = texto_de(conversa, "id").value_or("");
-  l.is_pinned = verdadeiro(conversa, "isPinned");
-  l.is_archived = verdadeiro(conversa, "isArchived");
-  l.is_muted = verdadeiro(conversa, "isMuted");
+  l.id = texto_de(data, "id").value_or("");
+  l.is_pinned = verdadeiro(data, "isPinned");
+  l.is_archived = verdadeiro(data, "isArchived");
+  l.is_muted = verdadeiro(data, "isMuted");
   l.unread_count = nao_lidas && *nao_lidas > 0 ? *nao_lidas : 0;
-  l.last_read_message_id = inteiro_de(conversa, "lastReadMessageId");
-  l.delivered_up_to_id = inteiro_de(conversa, "deliveredUpToId");
-  l.read_up_to_id = inteiro_de(conversa, "readUpToId");
+  l.last_read_message_id = inteiro_de(data, "lastReadMessageId");
+  l.delivered_up_to_id = inteiro_de(data, "deliveredUpToId");
+  l.read_up_to_id = inteiro_de(data, "readUpToId");
   l.last_activity_at = ultima_atividade;
   l.last_message_key = chave_da_ultima;
-  l.left_at = texto_de(conversa, "leftAt");
-  return gravar_linha(c, l, texto_de(conversa, "type").value_or("DIRECT"), texto_de(conversa, "title"),
-                      texto_de(conversa, "peerId"), escrever_json(data));
+  l.left_at = texto_de(data, "leftAt");
+  return gravar_linha(c, l, texto_de(data, "type").value_or("DIRECT"), texto_de(data, "title"),
+                      texto_de(data, "peerId"), escrever_json(data));
 }
 
 namespace {
@@ -398,7 +399,7 @@ Feito aplicar_uma(Conexao& c, const Json& elemento, std::vector<Json>& usuarios)
       if (const Json* u = membro(m, "user"); u && u->is_object()) usuarios.push_back(*u);
     }
   }
-  return gravar_conversa(c, unida, chave, atividade);
+  return gravar_conversa(c, std::move(unida), chave, atividade);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ Feito escrever_entrada_compacta(std::string& saida, const Declaracao& linha);
 
 // Upserts every column from the object (absent members reset their columns) plus the caller's last
 // message key and last activity; `data` keeps the object with "lastMessage": null.
-Feito gravar_conversa(Conexao& conexao, const Json& conversa, const std::optional<std::string>& chave_da_ultima,
+Feito gravar_conversa(Conexao& conexao, Json conversa, const std::optional<std::string>& chave_da_ultima,
                       const std::string& ultima_atividade);
 
 // Stores service conversations, in list order: members kept when an element has none, read marks only

@@ -1,6 +1,7 @@
 #include "banco/ingestao.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -300,6 +301,30 @@ Feito decidir(banco::ConversasDoLote& lote, const banco::MensagemIngerida& item,
   return feito();
 }
 
+// History pages only name their conversations and the ones not stored: one look-up of the ids, where the
+// other sources read each conversation whole to bring it up to date.
+Feito decidir_pagina(banco::Conexao& c, const std::vector<banco::MensagemIngerida>& itens, Decisoes& d) {
+  for (const auto& item : itens) {
+    if (item.alterada) d.conversas.insert(banco::texto_de(item.guardada, "conversationId").value_or(""));
+  }
+  if (d.conversas.empty()) return feito();
+  auto q = c.preparar("SELECT id FROM conversations WHERE id IN (SELECT value FROM json_each(?1))");
+  if (!q) return q.falha();
+  q->ligar(1, escrever_json(Json(d.conversas)));
+  std::set<std::string> guardadas;
+  for (;;) {
+    auto linha = q->passo();
+    if (!linha) return linha.falha();
+    if (!*linha) break;
+    auto id = q->texto(0);
+    if (!id) return id.falha();
+    guardadas.insert(std::move(*id));
+  }
+  std::set_difference(d.conversas.begin(), d.conversas.end(), guardadas.begin(), guardadas.end(),
+                      std::inserter(d.faltando, d.faltando.end()));
+  return feito();
+}
+
 }  // namespace
 
 Saida ingerir(Estado& estado, const std::vector<Json>& msgs, const Texto& eu, const TextoOpcional& aberta,
@@ -309,6 +334,12 @@ Saida ingerir(Estado& estado, const std::vector<Json>& msgs, const Texto& eu, co
     auto itens = banco::ingerir_mensagens(c, msgs, banco::OrigemDaIngestao::mensagens, true, &chaves);
     if (!itens) return itens.falha();
     Decisoes d;
+    if (fonte == "page") {
+      QUORLA_TENTAR(decidir_pagina(c, *itens, d));
+      Resposta r;
+      r.json = d.em_json();
+      return r;
+    }
     banco::ConversasDoLote lote(c);
     lote.conhecer(*itens, chaves);
     {

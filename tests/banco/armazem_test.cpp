@@ -164,10 +164,19 @@ TEST_F(Armazem, UsuariosMescladosPorJsonMergePatch) {
   gravar_usuarios({{{"id", "u1"}, {"name", "Ana B"}, {"avatarUrl", nullptr}}});
   gravar_usuarios({{{"id", "u2"}}, {{"id", "u3"}, {"name", 5}}, {{"id", 4}, {"name", "N"}}, 7,
                    {{"id", "u5"}, {"name", "E"}}});
+  // Repeated copies in one batch end as the copies written one by one: the first inserts the row as given
+  // (its null member stays), the later ones patch it.
+  const Json f{{"id", "u6"}, {"name", "F"}};
+  const Json f_nula{{"id", "u6"}, {"name", "F"}, {"avatarUrl", nullptr}};
+  const Json g{{"id", "u7"}, {"name", "G"}, {"bio", "g"}};
+  gravar_usuarios({f_nula, g, f, f_nula, f, {{"id", "u7"}, {"name", "G2"}}, g});
   auto lista = ok("usuarios");
   std::map<std::string, Json> por_id;
   for (auto& u : lista) por_id[u["id"]] = u;
-  ASSERT_EQ(por_id.size(), 2u) << lista;
+  ASSERT_EQ(por_id.size(), 4u) << lista;
+  EXPECT_EQ(por_id["u6"], (Json{{"id", "u6"}, {"name", "F"}})) << lista;
+  EXPECT_EQ(*texto("SELECT name FROM users WHERE id = 'u7'"), "G");
+  EXPECT_EQ(por_id["u7"], g);
   EXPECT_EQ(por_id["u1"], (Json{{"id", "u1"}, {"name", "Ana B"}, {"bio", "b"}}));
   EXPECT_EQ(*texto("SELECT name FROM users WHERE id = 'u1'"), "Ana B");
   EXPECT_EQ(por_id["u5"]["name"], "E");
