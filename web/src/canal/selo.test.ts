@@ -1,6 +1,6 @@
 // The badge follows the store's unread total and is set only when the total changes; the sign-out's 0 counts as
 // the last total passed.
-import { beforeEach, expect, test } from "vitest";
+import { beforeEach, expect, test, vi } from "vitest";
 import { nativoFalso, reiniciarNativo } from "../testes/nativoDaConta";
 import { nativo } from "../nativo";
 import { atualizarSelo, zerarSelo } from "./selo";
@@ -40,4 +40,26 @@ test("calls during an update join it and read the total once more when it ends",
   await Promise.all([atualizarSelo(), atualizarSelo(), atualizarSelo(), atualizarSelo()]);
   expect(nativoFalso.chamadas.slice(antes).filter(([n]) => n === "total_nao_lidas")).toHaveLength(2);
   expect(nativoFalso.selos).toEqual([3]);
+});
+
+test("slow reads in a burst are spaced out, and the badge still ends on the store's last total", async () => {
+  await comNaoLidas("u1", 1);
+  const ler = nativo.banco.totalNaoLidas;
+  const espiao = vi.spyOn(nativo.banco, "totalNaoLidas").mockImplementation(async () => {
+    await new Promise((r) => setTimeout(r, 20));
+    return ler();
+  });
+  try {
+    const pedidos: Promise<void>[] = [];
+    for (let i = 0; i < 12; i++) {
+      if (i === 8) await nativo.banco.gravarConversas([{ id: "c1", unreadCount: 6 }]);
+      pedidos.push(atualizarSelo());
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    await Promise.all(pedidos);
+    expect(espiao.mock.calls.length).toBeLessThan(6);
+    expect(nativoFalso.selos.at(-1)).toBe(7);
+  } finally {
+    espiao.mockRestore();
+  }
 });
