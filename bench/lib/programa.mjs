@@ -47,9 +47,10 @@ export function programas() {
 }
 
 // Starts `programa` in a desktop of its own, beside a local service of its own. `servico`: extra arguments
-// for the local service (for example ["--demo"]).
-export async function abrirPrograma(programa, { servico: argsDoServico = [] } = {}) {
-  const amb = await iniciarAmbiente({ gerenciador: true, webdriver: false });
+// for the local service (for example ["--demo"]). `casa`: the home folder (its GTK settings choose the appearance);
+// a fresh temporary one when omitted.
+export async function abrirPrograma(programa, { servico: argsDoServico = [], casa } = {}) {
+  const amb = await iniciarAmbiente({ casa, gerenciador: true, webdriver: false });
   // An ordinary desktop session: the test environment's switches that change how WebKit draws are not set.
   delete amb.env.WEBKIT_DISABLE_COMPOSITING_MODE;
   delete amb.env.LIBGL_ALWAYS_SOFTWARE;
@@ -248,9 +249,9 @@ const MEDIR_DIGITACAO = `
   return true;`;
 
 // Starts `programa`, signs it in as the phone does, opens the conversation `aberta` and waits for its composer;
-// with `medirDigitacao`, the composer's key timing is installed too.
-export async function abrirComConversa(programa, aberta, { medirDigitacao = false } = {}) {
-  const app = await abrirPrograma(programa);
+// with `medirDigitacao`, the composer's key timing is installed too; `casa` as for abrirPrograma.
+export async function abrirComConversa(programa, aberta, { medirDigitacao = false, casa } = {}) {
+  const app = await abrirPrograma(programa, { casa });
   await ate(() => app.js("return !!document.querySelector('.entrar-imagem');"), 40000, "o QR Code");
   await app.servico.controle("POST", "pareamentos/aprovar", {});
   await ate(() => app.js(`return !!document.querySelector('[data-conversa="${aberta}"]');`), 60000, "a lista");
