@@ -161,9 +161,11 @@ const std::set<std::string_view> da_ultima_na_lista = {
     "id", "type", "content", "senderId", "senderName", "createdAt", "deletedAt", "localStatus", "unavailable",
     "viewOnce", "live", "attachments", "meta", "sticker"};
 
-// The members of an object text named in `nomes`, as they stand; a text that is not an object stays whole.
+// The members of an object text named in `nomes`, each value written by `valor`; a text
+// that is not an object stays whole.
+template <typename Valor>
 void escrever_so(std::string& saida, std::string_view objeto, const std::set<std::string_view>& nomes,
-                 std::vector<MembroDeTopo>& membros) {
+                 std::vector<MembroDeTopo>& membros, Valor&& valor) {
   if (!membros_de_topo(objeto, membros)) {
     saida += objeto;
     return;
@@ -177,7 +179,7 @@ void escrever_so(std::string& saida, std::string_view objeto, const std::set<std
     saida += '"';
     saida += m.chave;
     saida += "\":";
-    saida += m.valor;
+    valor(m);
   }
   saida += '}';
 }
@@ -190,23 +192,13 @@ Feito escrever_entrada_compacta(std::string& saida, const Declaracao& d) {
   thread_local std::vector<MembroDeTopo> da_ultima;
   inteira.clear();
   QUORLA_TENTAR(escrever_entrada_da_lista(inteira, d));
-  if (!membros_de_topo(inteira, membros)) {
-    saida += inteira;
-    return feito();
-  }
-  saida += '{';
-  bool primeiro = true;
-  for (const auto& m : membros) {
-    if (!da_conversa_na_lista.count(m.chave)) continue;
-    if (!primeiro) saida += ',';
-    primeiro = false;
-    saida += '"';
-    saida += m.chave;
-    saida += "\":";
-    if (m.chave == "lastLocal") escrever_so(saida, m.valor, da_ultima_na_lista, da_ultima);
-    else saida += m.valor;
-  }
-  saida += '}';
+  escrever_so(saida, inteira, da_conversa_na_lista, membros, [&](const MembroDeTopo& m) {
+    if (m.chave != "lastLocal") {
+      saida += m.valor;
+      return;
+    }
+    escrever_so(saida, m.valor, da_ultima_na_lista, da_ultima, [&](const MembroDeTopo& u) { saida += u.valor; });
+  });
   return feito();
 }
 
