@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "laco_glib.h"
@@ -26,8 +27,13 @@ TEST(NoPrincipal, OUltimoDonoNumWorkerLiberaNoThreadPrincipal) {
   Dono laco;
   std::thread::id onde{};
   auto dono = liberado_no_principal(std::make_unique<Marcador>(&onde));
-  std::thread worker([copia = dono]() mutable { copia.reset(); });
-  dono.reset();  // the main thread answered first; the worker's copy is the last
+  std::promise<void> respondido;
+  std::thread worker([copia = dono, vez = respondido.get_future()]() mutable {
+    vez.wait();  // the main thread answered first; the worker's copy is the last
+    copia.reset();
+  });
+  dono.reset();
+  respondido.set_value();
   worker.join();
   EXPECT_EQ(onde, std::thread::id{}) << "released on the worker";
   ASSERT_TRUE(testes::esperar_ate([&] { return onde != std::thread::id{}; }));

@@ -29,10 +29,15 @@ export function janelasDoApp(ambiente, titulo = "Quorla") {
 export const minimizada = (ambiente, janela) => /window state: Iconic/.test(propriedadeX(ambiente, janela, "WM_STATE"));
 
 // A close request through the window manager (its Alt+F4 binding), as a user closing the window.
+// The window manager's close key (Openbox: Alt+F4 closes the focused window). The window manager marks a window
+// active when it asks it to take the focus; a program busy at that moment takes it a little later, and a key
+// pressed in between closes nothing. So the key waits until the window holds the input focus.
 export function pedirFechamento(ambiente, janela) {
-  execFileSync("xdotool", ["windowactivate", "--sync", janela, "key", "--clearmodifiers", "alt+F4"], {
-    env: ambiente.env,
-  });
+  const x = (args) => execFileSync("xdotool", args, { env: ambiente.env, encoding: "utf8" }).trim();
+  x(["windowactivate", "--sync", janela]);
+  const ate = Date.now() + 10000;
+  while (x(["getwindowfocus"]) !== String(janela) && Date.now() < ate) execFileSync("sleep", ["0.05"]);
+  x(["key", "--clearmodifiers", "alt+F4"]);
 }
 
 export async function esperarQue(condicao, ms = 15000, nome = "condição") {
