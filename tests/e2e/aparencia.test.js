@@ -111,15 +111,19 @@ for (const escuro of [false, true]) {
       await repousar();
       assert.deepEqual(await contraste(app), [], "the conversation");
 
-      // The bubbles' shadows are this theme's, drawn as pictures around each bubble (no blur at each repaint), and
-      // they take no clicks: a point just beside a bubble is not the bubble.
+      // The bubbles' and the composer's shadows are this theme's, drawn as pictures around them (no blur at each
+      // repaint), and they take no clicks: a point just beside a bubble, or just above the composer, is not it.
       const sombra = await js(`const b = document.querySelector(".mensagens .linha .bolha"); const r = b.getBoundingClientRect();
         const antes = getComputedStyle(b, "::before"); const fora = document.elementFromPoint(r.left - 3, r.top + r.height / 2);
+        const c = document.querySelector(".compositor-linha"); const rc = c.getBoundingClientRect();
+        const acima = document.elementFromPoint(rc.left + rc.width / 2, rc.top - 6);
         return { classe: document.documentElement.classList.contains("sombras-em-imagem"), caixa: getComputedStyle(b).boxShadow,
           imagem: antes.borderImageSource.slice(0, 27), cliques: antes.pointerEvents, foraNaBolha: !!fora && b.contains(fora),
+          compositor: [getComputedStyle(c).boxShadow, getComputedStyle(c, "::before").borderImageSource.slice(0, 27), !!acima && c.contains(acima)],
           tema: getComputedStyle(document.documentElement).getPropertyValue("--sombra-bolha").trim() };`);
       assert.deepEqual({ ...sombra, tema: undefined }, {
-        classe: true, caixa: "none", imagem: 'url("data:image/png;base64,', cliques: "none", foraNaBolha: false, tema: undefined,
+        classe: true, caixa: "none", imagem: 'url("data:image/png;base64,', cliques: "none", foraNaBolha: false,
+        compositor: ["none", 'url("data:image/png;base64,', false], tema: undefined,
       });
       assert.match(sombra.tema, escuro ? /#000000/ : /#142846/, "the theme's shadow colour");
 

@@ -1,6 +1,6 @@
 // The bubbles' shadows as pictures: read from the computed box-shadow, and drawn as box-shadow draws them.
 import { expect, test } from "vitest";
-import { RAIO, lerSombras, margemDe, pixelsDaSombra } from "./sombrasDasBolhas";
+import { RAIO, RAIO_DO_COMPOSITOR, lerSombras, margemDe, pixelsDaSombra } from "./sombrasDasBolhas";
 
 test.each([
   ["computed (hex)", "0 1px 1px #1428460f, 0 3px 10px #1428460f", [[0, 1, 1, 0, [20, 40, 70, 15 / 255]], [0, 3, 10, 0, [20, 40, 70, 15 / 255]]]],
@@ -51,4 +51,14 @@ test("two shadows are laid one over the other as box-shadow lays them, the first
   const [r, , b, a] = ler([vermelha, azul]).px(-1, 19);
   expect(r).toBeGreaterThan(b); // the sharp red one, on top, dominates right at the edge
   expect(a).toBeGreaterThan(ler([vermelha]).px(-1, 19)[3]);
+});
+
+test("the composer's rounder bar gets a square of its own radius, cut out over its rounder corners", () => {
+  const r = RAIO_DO_COMPOSITOR;
+  const { px, lado, m } = ler([preta], [r, r, r, r]);
+  expect(lado).toBe(2 * r + 2 + 2 * m);
+  expect(px(8, 8)[3]).toBe(0); // inside its corner
+  expect(px(5, 5)[3]).toBeGreaterThan(40); // outside it, where a bubble's tighter corner partly covers the pixel
+  expect(px(5, 5)[3]).toBeGreaterThan(ler([preta]).px(5, 5)[3] + 20);
+  expect(px(-1, r + 1)).toEqual(px(2 * r + 2, r + 1));
 });

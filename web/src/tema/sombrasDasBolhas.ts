@@ -2,7 +2,8 @@
 // every repaint of every bubble it touches: with messages arriving, the list scrolling or the composer growing,
 // that blur was a third of the web process's work. The same shadows, computed once here as nine-slice pictures
 // (a Gaussian blur of each shadow of the bubble's shape, cut out where the bubble lies, as box-shadow is), are
-// drawn by `.bolha::before` as a border image: a picture copied at each repaint instead of a blur.
+// drawn by `.bolha::before` as a border image: a picture copied at each repaint instead of a blur. The composer's
+// bar gets its shadow the same way (`.compositor-linha::before`).
 // The root element carries the class `sombras-em-imagem` once the pictures are set; without it (no canvas, no
 // shadow to read) the stylesheet's box-shadow stays.
 
@@ -17,9 +18,12 @@ export interface CamadaDeSombra {
 // The bubble's corner radius, and that of the sender's corner at a group start (the stylesheet's `.bolha`).
 export const RAIO = 18;
 export const RAIO_DO_INICIO = 6;
-// The picture's bubble is a square of this side: a rounded square whose straight middle is stretched along the
-// bubble's sides (a bubble is at least one line tall: 36 px).
-const LADO = 2 * RAIO + 2;
+// The composer's bar (the stylesheet's `--raio-xg`): its shadow is the window's own `--sombra`, as large as the
+// bubbles' are small, and it lies under the newest message, which every arrival repaints frame by frame.
+export const RAIO_DO_COMPOSITOR = 22;
+// The picture's box is a square two radii and two pixels wide: a rounded square whose straight middle is stretched
+// along the box's sides (a bubble is at least one line tall: 36 px; the composer's bar 48 px).
+const ladoPara = (raios: readonly number[]) => 2 * Math.max(...raios) + 2;
 
 // A colour as the browser writes a computed value: rgb()/rgba(), or #rgb, #rrggbb, #rrggbbaa.
 function lerCor(texto: string): { cor: [number, number, number, number]; resto: string } | null {
@@ -115,7 +119,7 @@ function desfocar(m: Float64Array, n: number, sigma: number) {
   }
 }
 
-// The nine-slice picture of `camadas` around a bubble with corner radii `raios` (top left, top right, bottom right,
+// The nine-slice picture of `camadas` around a box with corner radii `raios` (top left, top right, bottom right,
 // bottom left), at `escala` device pixels per CSS pixel: RGBA (not premultiplied), `lado` pixels square.
 export function pixelsDaSombra(
   camadas: readonly CamadaDeSombra[],
@@ -123,9 +127,10 @@ export function pixelsDaSombra(
   escala: number,
 ): { rgba: Uint8ClampedArray<ArrayBuffer>; lado: number } {
   const margem = margemDe(camadas);
-  const n = Math.round((LADO + 2 * margem) * escala);
+  const lado = ladoPara(raios);
+  const n = Math.round((lado + 2 * margem) * escala);
   const o = margem * escala;
-  const l = LADO * escala;
+  const l = lado * escala;
   const r = raios.map((v) => v * escala);
   // Premultiplied colour, the first shadow on top as CSS draws them.
   const acc = new Float64Array(n * n * 4);
@@ -185,7 +190,8 @@ export function instalarSombrasDasBolhas(janela: Window = window): () => void {
     const estilo = janela.getComputedStyle(raiz);
     const outra = lerSombras(estilo.getPropertyValue("--sombra-bolha"));
     const minha = [...outra, ...lerSombras(estilo.getPropertyValue("--brilho-bolha-minha"))];
-    if (!outra.length) return;
+    const compositor = lerSombras(estilo.getPropertyValue("--sombra"));
+    if (!outra.length || !compositor.length) return;
     try {
       const escala = Math.max(1, Math.ceil(janela.devicePixelRatio || 1));
       const imagens: [string, CamadaDeSombra[], number[]][] = [
@@ -193,6 +199,7 @@ export function instalarSombrasDasBolhas(janela: Window = window): () => void {
         ["--sombra-outra-inicio", outra, [RAIO_DO_INICIO, RAIO, RAIO, RAIO]],
         ["--sombra-minha", minha, [RAIO, RAIO, RAIO, RAIO]],
         ["--sombra-minha-inicio", minha, [RAIO, RAIO_DO_INICIO, RAIO, RAIO]],
+        ["--sombra-compositor", compositor, Array(4).fill(RAIO_DO_COMPOSITOR)],
       ];
       const valores: [string, string][] = [];
       for (const [nome, camadas, raios] of imagens) {
@@ -200,9 +207,13 @@ export function instalarSombrasDasBolhas(janela: Window = window): () => void {
         if (!u) return;
         valores.push([nome, u]);
       }
-      for (const [nome, camadas] of [["--sombra-margem-outra", outra], ["--sombra-margem-minha", minha]] as const) {
+      for (const [nome, camadas, raio] of [
+        ["--sombra-margem-outra", outra, RAIO],
+        ["--sombra-margem-minha", minha, RAIO],
+        ["--sombra-margem-compositor", compositor, RAIO_DO_COMPOSITOR],
+      ] as const) {
         valores.push([nome, `${margemDe(camadas)}px`]);
-        valores.push([nome.replace("margem", "fatia"), String((margemDe(camadas) + RAIO) * escala)]);
+        valores.push([nome.replace("margem", "fatia"), String((margemDe(camadas) + raio) * escala)]);
       }
       for (const [nome, v] of valores) raiz.style.setProperty(nome, v);
       raiz.classList.add("sombras-em-imagem");
