@@ -60,7 +60,15 @@ export async function iniciarOrca(ambiente) {
       if (i >= 0) return i;
       if (processo.exitCode !== null) throw new Error(`o Orca terminou (${processo.exitCode}): ${erros.slice(-2000)}`);
       if (Date.now() > fim) {
-        throw new Error(`o Orca não disse ${nome ?? teste} em ${ms} ms; disse: ${JSON.stringify(todas.slice(desde).slice(-30))}`);
+        // What Orca was doing last tells a screen reader stuck on a call from one that heard no event.
+        let fimDoRegistro = "";
+        try {
+          fimDoRegistro = fs.readFileSync(registro, "utf8").split("\n").slice(-25).join("\n").slice(-3000);
+        } catch {}
+        throw new Error(
+          `o Orca não disse ${nome ?? teste} em ${ms} ms; disse: ${JSON.stringify(todas.slice(desde).slice(-30))}\n` +
+            `fim do registro do Orca:\n${fimDoRegistro}`,
+        );
       }
       await new Promise((r) => setTimeout(r, 200));
     }
