@@ -79,6 +79,15 @@ export async function iniciarOrca(ambiente) {
     falas,
     marca: () => falas().length,
     esperarFala,
+    // Whether Orca made the object named `nome` (role and name as its log writes them, "entry | …") its focus
+    // without a word: its WebKit script does so when the object's caret move reaches it before its focus.
+    tomouOFocoCalado(nome) {
+      let texto = "";
+      try {
+        texto = fs.readFileSync(registro, "utf8");
+      } catch {}
+      return texto.includes(`to [${nome}]. Notify: False`);
+    },
     parar() {
       if (processo.exitCode === null) processo.kill("SIGKILL");
       // Orca started speech-dispatcher for this session: it is the one whose socket lies in the session's

@@ -44,9 +44,12 @@ export function Compositor(p: PropsDoCompositor) {
   const editandoAntes = useRef<Mensagem | null>(null);
   const idDaDescricao = useId();
 
-  // Opening the composer on a conversation, and closing it.
+  // Opening the composer on a conversation, and closing it. The layout is brought up to date before the focus:
+  // with one pending, WebKit tends to send the text area's caret move before its focus, and Orca then takes the
+  // text area as its focus without saying it or the conversation opened.
   useEffect(() => {
     setTexto(c.abrir(p.conversa, p.rascunho));
+    void area.current?.offsetHeight;
     area.current?.focus();
     return () => c.fechar();
   }, [p.conversa]); // the server draft counts only when the conversation opens
