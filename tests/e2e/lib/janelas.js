@@ -28,10 +28,10 @@ export function janelasDoApp(ambiente, titulo = "Quorla") {
 // True when the window manager holds the window minimised (its WM_STATE is Iconic).
 export const minimizada = (ambiente, janela) => /window state: Iconic/.test(propriedadeX(ambiente, janela, "WM_STATE"));
 
-// A close request through the window manager (its Alt+F4 binding), as a user closing the window.
-// The window manager's close key (Openbox: Alt+F4 closes the focused window). The window manager marks a window
-// active when it asks it to take the focus; a program busy at that moment takes it a little later, and a key
-// pressed in between closes nothing. So the key waits until the window holds the input focus.
+// A close request through the window manager (its Alt+F4 binding, which closes the focused window), as a user
+// closing the window. The window manager marks a window active when it asks it to take the focus; a program busy
+// at that moment takes it a little later, and a key pressed in between closes nothing. So the key waits until the
+// window holds the input focus.
 export function pedirFechamento(ambiente, janela) {
   const x = (args) => execFileSync("xdotool", args, { env: ambiente.env, encoding: "utf8" }).trim();
   x(["windowactivate", "--sync", janela]);
