@@ -105,7 +105,11 @@ test("opening, reading, replying, reacting, an arrival, a toast and a lost servi
   // focus back to the message, which is read again.
   await teclarAte(["Shift", "Tab"], () => focoEm(".linha[data-chave]"), 30, "a mensagem enviada na lista");
   const reagida = await nomeDoFoco();
-  await teclarAte(["Tab"], async () => (await nomeDoFoco()) === "Reagir", 8, "o botão Reagir");
+  await js("window.__reagida = document.activeElement;");
+  await teclarAte(["Tab"], async () => (await nomeDoFoco()) === "Reagir", 8, "o botão Reagir").catch(async (e) => {
+    // Whether the message left the page or only its bar stayed hidden.
+    throw new Error(`${e.message} | ${await js("const l = window.__reagida, b = l.querySelector('.bolha-acoes'); return `na página: ${l.isConnected}, focus-visible: ${l.matches(':focus-visible')}, barra: ${b ? getComputedStyle(b).display : 'nenhuma'}, animações: ${l.getAnimations().length}`;")}`);
+  });
   desde = orca.marca();
   await app.teclar("Enter");
   await ate(() => focoEm(".reacao-opcao"), 10_000, "o foco na primeira reação").catch(async (e) => {
