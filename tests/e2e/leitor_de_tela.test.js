@@ -104,12 +104,11 @@ test("opening, reading, replying, reacting, an arrival, a toast and a lost servi
   // A reaction: "Reagir" opens the quick picker with the focus on its first choice; choosing it gives the
   // focus back to the message, which is read again.
   await teclarAte(["Shift", "Tab"], () => focoEm(".linha[data-chave]"), 30, "a mensagem enviada na lista");
+  // "Mensagem enviada" is said once the message is in the outbox; its bar comes with the service's copy, and on a
+  // busy machine Shift+Tab can reach the message before that (Tab then has no bar to go into).
+  await ate(() => js("return !!document.activeElement?.querySelector('.bolha-acoes button');"), 20_000, "a barra da mensagem enviada");
   const reagida = await nomeDoFoco();
-  await js("window.__reagida = document.activeElement;");
-  await teclarAte(["Tab"], async () => (await nomeDoFoco()) === "Reagir", 8, "o botão Reagir").catch(async (e) => {
-    // Whether the message left the page or only its bar stayed hidden.
-    throw new Error(`${e.message} | ${await js("const l = window.__reagida, b = l.querySelector('.bolha-acoes'); return `na página: ${l.isConnected}, focus-visible: ${l.matches(':focus-visible')}, barra: ${b ? getComputedStyle(b).display : 'nenhuma'}, animações: ${l.getAnimations().length}`;")}`);
-  });
+  await teclarAte(["Tab"], async () => (await nomeDoFoco()) === "Reagir", 8, "o botão Reagir");
   desde = orca.marca();
   await app.teclar("Enter");
   await ate(() => focoEm(".reacao-opcao"), 10_000, "o foco na primeira reação").catch(async (e) => {
