@@ -103,8 +103,7 @@ export async function abrirPrograma(programa, { servico: argsDoServico = [], cas
       },
       // A picture of the window's page, as a PNG file.
       foto: async (arquivo) => {
-        const r = await (await fetch(sessao.url("/screenshot"))).json();
-        fs.writeFileSync(arquivo, Buffer.from(r.value, "base64"));
+        fs.writeFileSync(arquivo, Buffer.from(await sessao.foto(), "base64"));
       },
       // A close request through the window manager: the program hides to the tray.
       esconder() {

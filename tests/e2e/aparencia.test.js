@@ -3,7 +3,7 @@
 // pieces apart (meta line and text, hover bar and text, toast and media viewer, pickers without sideways scroll
 // bars, previews with an ellipsis, the pinned day below the header, the viewer's caption styled), and axe-core's
 // contrast rule finds no violation on the login screen, the list, a conversation and the settings, in both
-// appearances.
+// appearances; at rest the aurora is drawn as one picture, given up at the next input.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -193,6 +193,15 @@ for (const escuro of [false, true]) {
       await ate(() => js("return !!document.querySelector('.ajustes-secao');"), 10_000, "as configurações");
       await repousar();
       assert.deepEqual(await contraste(app), [], "the settings");
+    });
+
+    test("at rest the aurora is one picture, and input lets its spots drift again", async () => {
+      // Untouched for its idle delay the window rests (bench/aurora_em_quadro.mjs compares the picture with the spots).
+      const estado = () => js("return [!!document.querySelector('.aurora.em-quadro'), document.querySelectorAll('.aurora-quadro').length];");
+      await ate(async () => (await estado())[0], 20_000, "a aurora em quadro");
+      assert.deepEqual(await estado(), [true, 1]);
+      await js("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift' })); return true;");
+      assert.deepEqual(await estado(), [false, 0]);
     });
   });
 }

@@ -44,6 +44,11 @@ export class SessaoWebDriver {
     return pedir(this.url("/execute/sync"), "POST", { script, args });
   }
 
+  // A picture of the page as the web view draws it: PNG, base64.
+  foto() {
+    return pedir(this.url("/screenshot"), "GET");
+  }
+
   urlAtual() {
     return pedir(this.url("/url"), "GET");
   }
