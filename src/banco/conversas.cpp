@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <set>
 
 #include "banco/ingestao.h"
@@ -332,7 +333,8 @@ Feito gravar_conversa(Conexao& c, Json conversa, const std::optional<std::string
 
 namespace {
 
-Feito aplicar_uma(Conexao& c, const Json& elemento, std::vector<Json>& usuarios) {
+// `usuarios` points into the element's members, or into `copias` when the members are the stored copy's.
+Feito aplicar_uma(Conexao& c, const Json& elemento, std::vector<const Json*>& usuarios, std::deque<Json>& copias) {
   auto id = texto_de(elemento, "id");
   if (!id) return feito();
   auto guardada = conversa_por_id(c, *id);
@@ -340,8 +342,13 @@ Feito aplicar_uma(Conexao& c, const Json& elemento, std::vector<Json>& usuarios)
   const LinhaDeConversa* linha = *guardada ? &**guardada : nullptr;
   const Json anterior = linha ? conversa_em_json(*linha) : Json::object();
 
-  Json unida = elemento;
-  if (!presente(elemento, "members") && presente(anterior, "members")) unida["members"] = anterior["members"];
+  // The stored text has "lastMessage": null whatever the element held, so the message is not copied along.
+  Json unida = Json::object();
+  for (const auto& [k, v] : elemento.items()) {
+    if (k != "lastMessage") unida.get_ref<Json::object_t&>().emplace_hint(unida.get_ref<Json::object_t&>().end(), k, v);
+  }
+  const bool membros_guardados = !presente(elemento, "members") && presente(anterior, "members");
+  if (membros_guardados) unida["members"] = anterior["members"];
 
   for (const char* k : marcas) {
     auto a = inteiro_de(anterior, k);
@@ -365,7 +372,7 @@ Feito aplicar_uma(Conexao& c, const Json& elemento, std::vector<Json>& usuarios)
 
   const Json* ultima = membro(elemento, "lastMessage");
   if (ultima && ultima->is_object()) {
-    auto ingeridas = ingerir_mensagens(c, std::vector<Json>{*ultima}, OrigemDaIngestao::ultima_de_conversa);
+    auto ingeridas = ingerir_mensagens(c, std::span<const Json>(ultima, 1), OrigemDaIngestao::ultima_de_conversa);
     if (!ingeridas) return ingeridas.falha();
     for (const auto& item : *ingeridas) {
       const Json& candidata = item.guardada;
@@ -386,9 +393,12 @@ Feito aplicar_uma(Conexao& c, const Json& elemento, std::vector<Json>& usuarios)
     }
   }
 
-  if (const Json* membros = membro(unida, "members"); membros && membros->is_array()) {
+  // `unida` goes into the row below: the users are taken from what outlives it.
+  if (const Json* membros = membro(membros_guardados ? unida : elemento, "members"); membros && membros->is_array()) {
     for (const auto& m : *membros) {
-      if (const Json* u = membro(m, "user"); u && u->is_object()) usuarios.push_back(*u);
+      if (const Json* u = membro(m, "user"); u && u->is_object()) {
+        usuarios.push_back(membros_guardados ? &copias.emplace_back(*u) : u);
+      }
     }
   }
   return gravar_conversa(c, std::move(unida), chave, atividade);
@@ -397,8 +407,9 @@ Feito aplicar_uma(Conexao& c, const Json& elemento, std::vector<Json>& usuarios)
 }  // namespace
 
 Feito aplicar_conversas(Conexao& c, const std::vector<Json>& lista) {
-  std::vector<Json> usuarios;
-  for (const auto& elemento : lista) QUORLA_TENTAR(aplicar_uma(c, elemento, usuarios));
+  std::vector<const Json*> usuarios;
+  std::deque<Json> copias;  // stable addresses
+  for (const auto& elemento : lista) QUORLA_TENTAR(aplicar_uma(c, elemento, usuarios, copias));
   if (!usuarios.empty()) return gravar_usuarios(c, usuarios);
   return feito();
 }

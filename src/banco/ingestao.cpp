@@ -59,11 +59,14 @@ bool atualiza(const Json& guardada, const Json& entrada) {
   return comparar_textos(nova ? *nova : vazio, velha ? *velha : vazio) >= 0;
 }
 
-Feito gravar_com_marca(Conexao& c, const Json& mensagem, bool marcar, const std::optional<std::string>& antiga) {
+// `mensagem` is a normalised copy (an object without the mark): the mark goes in only while it is written,
+// so the caller's copy comes back as it was given, without a copy of the whole message for the write.
+Feito gravar_com_marca(Conexao& c, Json& mensagem, bool marcar, const std::optional<std::string>& antiga) {
   if (!marcar) return gravar_mensagem(c, mensagem, antiga);
-  Json marcada = mensagem;
-  marcada[marca_so_como_ultima] = true;
-  return gravar_mensagem(c, marcada, antiga);
+  mensagem[marca_so_como_ultima] = true;
+  auto r = gravar_mensagem(c, mensagem, antiga);
+  mensagem.erase(marca_so_como_ultima);
+  return r;
 }
 
 // The members of a stored row that decide between keeping and updating it, read from the stored text
@@ -207,7 +210,7 @@ Resultado<MensagemIngerida> ingerir_uma(Conexao& c, const Json& entrada, OrigemD
 
 // A page usually repeats the same few senders. Applying a merge patch again after others have been applied
 // leaves what applying it only at its last place leaves, so an earlier copy equal to a later one can go.
-std::vector<Json> sem_repeticoes(const std::vector<const Json*>& copias) {
+std::vector<const Json*> sem_repeticoes(const std::vector<const Json*>& copias) {
   std::map<std::string, std::vector<const Json*>> vistas;  // by the id's JSON text, the copies kept
   std::vector<bool> fica(copias.size());
   for (size_t i = copias.size(); i-- > 0;) {
@@ -216,16 +219,16 @@ std::vector<Json> sem_repeticoes(const std::vector<const Json*>& copias) {
     mesmas.push_back(copias[i]);
     fica[i] = true;
   }
-  std::vector<Json> resultado;
+  std::vector<const Json*> resultado;
   for (size_t i = 0; i < copias.size(); ++i) {
-    if (fica[i]) resultado.push_back(*copias[i]);
+    if (fica[i]) resultado.push_back(copias[i]);
   }
   return resultado;
 }
 
 }  // namespace
 
-Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(Conexao& c, const std::vector<Json>& mensagens,
+Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(Conexao& c, std::span<const Json> mensagens,
                                                            OrigemDaIngestao origem, bool inalteradas_sem_copia,
                                                            ChavesDoLote* chaves) {
   std::vector<MensagemIngerida> itens;

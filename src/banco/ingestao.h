@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,7 +37,7 @@ using ChavesDoLote = std::unordered_map<std::string, std::optional<size_t>>;
 // With `inalteradas_sem_copia`, an item whose row did not change (alterada false) may come with a null
 // `guardada`, sparing the read of a stored copy that the caller does not look at.
 Resultado<std::vector<MensagemIngerida>> ingerir_mensagens(
-    Conexao& conexao, const std::vector<Json>& mensagens,
+    Conexao& conexao, std::span<const Json> mensagens,
     OrigemDaIngestao origem = OrigemDaIngestao::mensagens, bool inalteradas_sem_copia = false,
     ChavesDoLote* chaves = nullptr);
 

@@ -27,30 +27,37 @@ Feito gravar_um(Conexao& c, const Json& u) {
 }  // namespace
 
 Feito gravar_usuarios(Conexao& c, const std::vector<Json>& usuarios) {
+  std::vector<const Json*> copias;
+  copias.reserve(usuarios.size());
+  for (const auto& u : usuarios) copias.push_back(&u);
+  return gravar_usuarios(c, copias);
+}
+
+Feito gravar_usuarios(Conexao& c, const std::vector<const Json*>& usuarios) {
   // A page of conversations names the signed-in user in every one of them. A merge patch applied again after
   // others leaves what applying it only at its last place leaves, so a copy equal to a later one of the same
   // user is not written; the first copy of each user always is, as it may be the insert, which keeps null
   // members where a patch removes them.
   std::map<std::string_view, size_t> primeira;
   for (size_t i = 0; i < usuarios.size(); ++i) {
-    if (const std::string* id = texto_em(usuarios[i], "id")) primeira.emplace(*id, i);
+    if (const std::string* id = texto_em(*usuarios[i], "id")) primeira.emplace(*id, i);
   }
   std::map<std::string_view, std::vector<const Json*>> depois;  // by id, the copies after this one
   std::vector<bool> fica(usuarios.size(), true);
   for (size_t i = usuarios.size(); i-- > 0;) {
-    const std::string* id = texto_em(usuarios[i], "id");
+    const std::string* id = texto_em(*usuarios[i], "id");
     if (!id) continue;  // gravar_um skips it
     auto& mesmas = depois[*id];
     const bool repetida =
-        std::any_of(mesmas.begin(), mesmas.end(), [&](const Json* j) { return *j == usuarios[i]; });
+        std::any_of(mesmas.begin(), mesmas.end(), [&](const Json* j) { return *j == *usuarios[i]; });
     if (repetida && primeira[*id] != i) {
       fica[i] = false;
       continue;
     }
-    mesmas.push_back(&usuarios[i]);
+    mesmas.push_back(usuarios[i]);
   }
   for (size_t i = 0; i < usuarios.size(); ++i) {
-    if (fica[i]) QUORLA_TENTAR(gravar_um(c, usuarios[i]));
+    if (fica[i]) QUORLA_TENTAR(gravar_um(c, *usuarios[i]));
   }
   return feito();
 }

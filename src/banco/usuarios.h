@@ -15,6 +15,8 @@ namespace quorla::banco {
 // patched with the new copy (RFC 7396: null members are removed, missing ones stay). Stops at the first
 // failure, leaving earlier elements written: callers that need all or nothing run it in a transaction.
 Feito gravar_usuarios(Conexao& conexao, const std::vector<Json>& usuarios);
+// The same over copies that live elsewhere (a page's members, a batch's senders), none of them copied again.
+Feito gravar_usuarios(Conexao& conexao, const std::vector<const Json*>& usuarios);
 Feito gravar_usuarios(Conexao& conexao, const Json& lista);  // a JSON array; other kinds store nothing
 
 // One users.data text as JSON, or none when it does not parse.

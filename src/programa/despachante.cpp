@@ -21,6 +21,9 @@ struct Chamada {
   Contexto& ctx;
   std::string_view nome;
   const Argumentos& argumentos;
+  // The arguments as read, kept until the answer has gone out: a page of 500 conversations takes milliseconds
+  // to free, which the page need not wait for.
+  std::shared_ptr<void> lidos = nullptr;
 };
 
 template <class P>
@@ -125,7 +128,11 @@ Saida executar_com(Chamada& ch, const std::array<std::string_view, Assinatura<de
       return (*std::get<J>(lidos));
     }
   };
-  return Corpo(arg(std::integral_constant<size_t, I>{})...);
+  Saida saida = Corpo(arg(std::integral_constant<size_t, I>{})...);
+  if constexpr (le_chaves) {
+    ch.lidos = std::make_shared<std::pair<argumentos::Objeto, decltype(lidos)>>(std::move(objeto), std::move(lidos));
+  }
+  return saida;
 }
 
 using Executor = Saida (*)(Chamada&);
@@ -250,6 +257,7 @@ bool despachar_comando(Contexto& ctx, std::string_view nome, Argumentos argument
   if (e->execucao == Execucao::sincrona) {
     Chamada ch{ctx, e->nome, argumentos};
     responder(e->executar(ch));
+    ch.lidos.reset();
     return true;
   }
   // The whole call moves into a detached task; arguments are read there. The presence ends after the
@@ -259,6 +267,7 @@ bool despachar_comando(Contexto& ctx, std::string_view nome, Argumentos argument
                        presenca = std::make_shared<Expediente::Presenca>(std::move(*presenca))]() mutable {
     Chamada ch{ctx, e->nome, args};
     responder(e->executar(ch));
+    ch.lidos.reset();
     presenca.reset();
   });
   return true;

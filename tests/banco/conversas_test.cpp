@@ -1,11 +1,13 @@
 // Conversation records: merging service conversations, the last message, patches, leaving, reading and
 // the unread total.
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <set>
 
 #include "banco/conversas.h"
 #include "banco/json_leitura.h"
+#include "banco/mensagens.h"
 #include "banco/objeto_json.h"
 #include "base_do_banco.h"
 
@@ -161,6 +163,40 @@ TEST_F(Conversas, AtualizadaIgualPeloTextoEPeloDocumento) {
 TEST_F(Conversas, UsuariosDosMembros) {
   gravar(j(R"([{"id":"a","members":[{"user":{"id":"u1","name":"Ana"}},{"user":"x"},{"userId":"u3"}]}])"));
   EXPECT_EQ(ok("usuarios"), j(R"([{"id":"u1","name":"Ana"}])"));
+}
+
+// A sync page's conversation is stored as itself with "lastMessage": null, its last message as a marked row
+// whose text is the message alone, and the users of its members, or of the stored members when it has none.
+TEST_F(Conversas, PaginaGuardaAConversaAUltimaEOsUsuarios) {
+  const Json a = j(R"({"id":"a","type":"DIRECT","title":"Ana","updatedAt":"2025","unreadCount":2,"readUpToId":7,
+      "deliveredUpToId":null,"lastReadMessageId":null,
+      "members":[{"userId":"eu","user":{"id":"eu","name":"Eu"}},{"userId":"u1","user":{"id":"u1","name":"Ana"}}],
+      "options":{"x":null},"lastMessage":{"id":7,"publicId":"P7","conversationId":"a","senderId":"u1",
+      "sender":{"id":"u1","name":"Ana"},"createdAt":"2025","updatedAt":"2025","content":"oi"}})");
+  gravar(Json::array({a, j(R"({"id":"b","members":[{"user":{"id":"u2","name":"Bia"}}]})")}));
+  Json esperada = a;
+  esperada["lastMessage"] = nullptr;
+  EXPECT_EQ(*ler_json(*texto("SELECT data FROM conversations WHERE id = 'a'")), esperada);
+  const Json ultima = *ler_json(*texto("SELECT data FROM messages WHERE id = 7"));
+  EXPECT_EQ(ultima[banco::marca_so_como_ultima], true);
+  EXPECT_EQ(ultima["content"], "oi");
+  EXPECT_FALSE(ultima.contains("lastMessage"));
+  auto usuarios = [&] {
+    auto l = ok("usuarios");
+    std::sort(l.begin(), l.end(), [](const Json& x, const Json& y) { return x["id"] < y["id"]; });
+    return l;
+  };
+  EXPECT_EQ(usuarios(), j(R"([{"id":"eu","name":"Eu"},{"id":"u1","name":"Ana"},{"id":"u2","name":"Bia"}])"));
+  // The stored members' users are written again from the stored copy.
+  sql("UPDATE users SET name = 'x', data = '{\"id\":\"u1\",\"name\":\"x\"}' WHERE id = 'u1'");
+  gravar(j(R"([{"id":"a","type":"DIRECT"},{"id":"c","members":[{"user":{"id":"u3","name":"Caio"}}]}])"));
+  EXPECT_EQ(usuarios(),
+            j(R"([{"id":"eu","name":"Eu"},{"id":"u1","name":"Ana"},{"id":"u2","name":"Bia"},{"id":"u3","name":"Caio"}])"));
+  EXPECT_EQ(conversa("a")["members"], a["members"]);
+  // The message's copy in the batch's answer leaves the mark out: its messages page still sees it as new.
+  auto r = ingerir(Json::array({a["lastMessage"]}));
+  EXPECT_EQ(r["entregar"], j(R"([["a",7]])"));
+  EXPECT_FALSE(ler_json(*texto("SELECT data FROM messages WHERE id = 7"))->contains(banco::marca_so_como_ultima));
 }
 
 TEST_F(Conversas, ListaEmOrdemComUltimaLocal) {
