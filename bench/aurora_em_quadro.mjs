@@ -6,21 +6,15 @@
 // .aurora.em-quadro > *{visibility:visible!important}"}'.
 // Run: node bench/aurora_em_quadro.mjs [FOLDER] (default /tmp/quorla-aurora).
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { abrirComConversa, pausa, programas } from "./lib/programa.mjs";
+import { abrirComConversa, casaComAparencia, pausa, programas } from "./lib/programa.mjs";
 import { ABERTA } from "./lib/trafego.mjs";
 import { diferencaDePixels, pixelsDoPng } from "../tests/e2e/lib/imagens.js";
 
 const pasta = process.argv[2] || "/tmp/quorla-aurora";
 fs.mkdirSync(pasta, { recursive: true });
 
-function casa(escuro) {
-  const c = fs.mkdtempSync(path.join(os.tmpdir(), "quorla-aurora-"));
-  fs.mkdirSync(path.join(c, ".config", "gtk-3.0"), { recursive: true });
-  fs.writeFileSync(path.join(c, ".config", "gtk-3.0", "settings.ini"), `[Settings]\ngtk-application-prefer-dark-theme=${escuro ? 1 : 0}\n`);
-  return c;
-}
+const casa = (escuro) => casaComAparencia(escuro, "quorla-aurora-");
 
 for (const escuro of [false, true]) {
   const c = casa(escuro);

@@ -4,22 +4,15 @@
 // cost less without changing what is drawn are checked by comparing these (and the pixel difference printed).
 // Run: node bench/fotos_da_conversa.mjs [FOLDER] (default /tmp/quorla-fotos).
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { abrirComConversa, pausa, programas } from "./lib/programa.mjs";
+import { abrirComConversa, casaComAparencia, pausa, programas } from "./lib/programa.mjs";
 import { ABERTA, chegadaDoTrafego } from "./lib/trafego.mjs";
 import { diferencaDePixels, pixelsDoPng } from "../tests/e2e/lib/imagens.js";
 
 const pasta = process.argv[2] || "/tmp/quorla-fotos";
 fs.mkdirSync(pasta, { recursive: true });
 
-// A home folder whose GTK settings ask for the dark (`escuro`) or the light appearance.
-function casa(escuro) {
-  const c = fs.mkdtempSync(path.join(os.tmpdir(), "quorla-fotos-"));
-  fs.mkdirSync(path.join(c, ".config", "gtk-3.0"), { recursive: true });
-  fs.writeFileSync(path.join(c, ".config", "gtk-3.0", "settings.ini"), `[Settings]\ngtk-application-prefer-dark-theme=${escuro ? 1 : 0}\n`);
-  return c;
-}
+const casa = (escuro) => casaComAparencia(escuro, "quorla-fotos-");
 
 const fotos = {};
 for (const programa of programas()) {

@@ -4,6 +4,8 @@
 // its web processes.
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { iniciarAmbiente, portaLivre } from "../../tests/e2e/lib/ambiente.js";
 import { iniciarServicoLocal } from "../../tests/e2e/lib/servico_local.js";
 import { SessaoWebDriver } from "../../tests/e2e/lib/webdriver.js";
@@ -258,4 +260,12 @@ export async function abrirComConversa(programa, aberta, { medirDigitacao = fals
   await ate(() => app.js("return !!document.querySelector('.compositor-texto');"), 30000, "o compositor");
   if (medirDigitacao) await app.js(MEDIR_DIGITACAO);
   return app;
+}
+
+// A fresh home folder whose GTK settings ask for the dark (`escuro`) or the light appearance.
+export function casaComAparencia(escuro, prefixo = "quorla-casa-") {
+  const c = fs.mkdtempSync(path.join(os.tmpdir(), prefixo));
+  fs.mkdirSync(path.join(c, ".config", "gtk-3.0"), { recursive: true });
+  fs.writeFileSync(path.join(c, ".config", "gtk-3.0", "settings.ini"), `[Settings]\ngtk-application-prefer-dark-theme=${escuro ? 1 : 0}\n`);
+  return c;
 }
