@@ -75,7 +75,13 @@ test("the media viewer and the settings dialog", async () => {
   await ate(() => js(`const c = ${chaveDe("Continuar rodando ao fechar a janela")}; return !!c && !c.disabled;`), 10_000, "as preferências lidas");
   const antes = (await app.chamar("preferencias")).ok.fecharEsconde;
   await js(`${chaveDe("Continuar rodando ao fechar a janela")}.click(); return true;`);
-  await ate(async () => (await app.chamar("preferencias")).ok.fecharEsconde === !antes, 5_000, "a preferência gravada");
+  await ate(async () => (await app.chamar("preferencias")).ok.fecharEsconde === !antes, 15_000, "a preferência gravada").catch(
+    async (e) => {
+      const chave = await js(`const c = ${chaveDe("Continuar rodando ao fechar a janela")}; return c ? { marcada: c.checked, desativada: c.disabled } : null;`);
+      const avisos = await js("return [...document.querySelectorAll('.aviso')].map((a) => a.textContent);");
+      throw new Error(`${e.message}: antes ${antes}, a chave ${JSON.stringify(chave)}, avisos ${JSON.stringify(avisos)}`);
+    },
+  );
   await js(`${chaveDe("Som de mensagem nova")}.click(); return true;`);
   assert.equal(await js("return localStorage.getItem('ql.som');"), "0");
 

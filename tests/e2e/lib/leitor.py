@@ -11,6 +11,7 @@ Reads requests, one JSON object per line on standard input, and answers each wit
 """
 import json
 import sys
+import time
 
 import gi
 
@@ -141,6 +142,18 @@ for tipo in ("object:text-changed:insert", "object:children-changed:add", "objec
     ouvinte.register(tipo)
 
 
+def repetindo(ler_arvore):
+    """A walk over a live page meets nodes that went away between two calls (a text node React replaced, a QR
+    code that changed): as a screen reader does, it reads again, up to a few times."""
+    for tentativa in range(6):
+        try:
+            return ler_arvore()
+        except GLib.Error as e:
+            if tentativa == 5 or "does not exist" not in str(e):
+                raise
+            time.sleep(0.2)
+
+
 def ler(fonte, _condicao):
     linha = fonte.readline()
     if not linha:
@@ -149,9 +162,9 @@ def ler(fonte, _condicao):
     pedido = json.loads(linha)
     try:
         if pedido["acao"] == "arvore":
-            resposta = descrever(aplicacao(pedido["app"]))
+            resposta = repetindo(lambda: descrever(aplicacao(pedido["app"])))
         elif pedido["acao"] == "foco":
-            resposta = cadeia_do_foco(aplicacao(pedido["app"]))
+            resposta = repetindo(lambda: cadeia_do_foco(aplicacao(pedido["app"])))
         else:
             raise ValueError("ação desconhecida: " + pedido["acao"])
         dizer({"id": pedido["id"], "ok": resposta})
