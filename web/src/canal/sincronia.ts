@@ -28,6 +28,19 @@ let seguimento: ReturnType<typeof setTimeout> | null = null;
 let atrasado: ReturnType<typeof setTimeout> | null = null;
 let novaTentativa: ReturnType<typeof setTimeout> | null = null;
 let falhasSeguidas = 0;
+let aoPedir: (() => void)[] = [];
+
+// Resolves once the next page is asked of the service, or a run ends or stops without asking one. The
+// signed-in screen's first draw waits for it (conta.ts).
+export function proximoPedido(): Promise<void> {
+  return new Promise((ok) => aoPedir.push(ok));
+}
+
+function pediu(): void {
+  const esperando = aoPedir;
+  aoPedir = [];
+  for (const ok of esperando) ok();
+}
 
 export function sincronizar(): Promise<void> {
   parado = false;
@@ -65,6 +78,7 @@ async function rodar(c: Corrida, emPassadas: EmPassadas): Promise<void> {
     // ends quietly, without a message; the back-off tries again
     if (vale(c)) tentarDeNovo();
   } finally {
+    pediu();
     soltarEntregues();
     if (emCurso === c) {
       emCurso = null;
@@ -92,6 +106,7 @@ async function passarPaginas(c: Corrida): Promise<void> {
   const pedir = (de: string | null) => {
     const p = servico.sync(de || null);
     p.catch(() => {}); // a page asked ahead and never awaited fails quietly
+    pediu();
     return p;
   };
   let gravacao: Promise<unknown> = Promise.resolve();
@@ -180,6 +195,7 @@ export function sincronizarDepois(ms = 8000): void {
 
 export function pararSincronia(): void {
   parado = true;
+  pediu();
   emCurso?.voo.bastaEsta();
   if (seguimento) clearTimeout(seguimento);
   if (atrasado) clearTimeout(atrasado);

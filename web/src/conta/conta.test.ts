@@ -6,10 +6,11 @@ import { controle, pedidos, regra, soltarRegras } from "../testes/apoio";
 import { contaAberta, nativoFalso, nomesChamados, reiniciarNativo } from "../testes/nativoDaConta";
 import { ate, dormir } from "../testes/esperas";
 import { estadoGeral } from "../estado/geral";
-import { sessaoAtual, type Autenticacao } from "../servico/sessao";
+import { servico } from "../servico";
+import { gravarSessao, sessaoAtual, type Autenticacao } from "../servico/sessao";
 import { criarPareamento, textoDoQr, type Pareamento } from "../telas/entrar/pareamento";
 import { comecar, iniciarPagina } from "../inicio";
-import { encerrarSessao } from "./conta";
+import { abrirConta, encerrarSessao } from "./conta";
 
 let pareamento: Pareamento | null = null;
 
@@ -247,6 +248,25 @@ describe("start-up", () => {
     await ate(() => estadoGeral.get().fase === "login");
     expect(estadoGeral.get().avisoSaida).toBe("Este computador foi desconectado pelo celular.");
     expect(nativoFalso.contas.has("usr-demo")).toBe(false);
+  });
+});
+
+describe("opening the account", () => {
+  test("the catch-up's first page is asked for before the signed-in screen shows, which does not wait for its answer", async () => {
+    await regra({ acao: "segurar", caminho: "/v1/sync", ms: 2000 });
+    const pedidasDoSync = vi.spyOn(servico, "sync");
+    const auth = await controle<Autenticacao>("POST", "sessoes", { deviceId: "aparelho-de-teste" });
+    await gravarSessao(auth);
+    let pedidasAoMostrar = -1;
+    const parar = estadoGeral.subscribe((e, antes) => {
+      if (e.fase === "pronto" && antes.fase !== "pronto") pedidasAoMostrar = pedidasDoSync.mock.calls.length;
+    });
+    const inicio = Date.now();
+    await abrirConta(auth.user);
+    parar();
+    expect(estadoGeral.get().fase).toBe("pronto");
+    expect(pedidasAoMostrar).toBe(1);
+    expect(Date.now() - inicio).toBeLessThan(1500);
   });
 });
 

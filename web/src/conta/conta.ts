@@ -3,13 +3,15 @@
 import { estadoGeral, type EstadoGeral } from "../estado/geral";
 import { nativo, type Usuario } from "../nativo";
 import { servico } from "../servico";
-import { esquecerSessao, gravarSessao, retirarSessao, sessaoAtual, type Autenticacao } from "../servico/sessao";
+import {
+  esquecerSessao, geracaoDaSessao, gravarSessao, retirarSessao, sessaoAtual, sessaoVigente, type Autenticacao,
+} from "../servico/sessao";
 import { buscarMidiasFaltando, limparAnexosLocais } from "../anexos";
 import { rodarFila } from "../saida";
 import { registrarEventos } from "../canal/eventos";
 import { reenviarRecibos, zerarRecibos } from "../canal/recibos";
 import { atualizarSelo, zerarSelo } from "../canal/selo";
-import { pararSincronia, sincronizar } from "../canal/sincronia";
+import { pararSincronia, proximoPedido, sincronizar } from "../canal/sincronia";
 import {
   aoConectar, aoCriarCanal, aoSessaoRecusada, assinarPresencas, conectar, desconectarCanal, emitirComResposta,
 } from "../canal/tempoReal";
@@ -36,18 +38,27 @@ function aoCadaConexao(): void {
   if (aberta) void emitirComResposta("conversation:open", { conversationId: aberta }).catch(() => {});
 }
 
+// The longest the signed-in screen waits for the catch-up's first request.
+const ESPERA_PELO_PRIMEIRO_PEDIDO_MS = 300;
+
 export async function abrirConta(usuario: Usuario): Promise<void> {
   await nativo.banco.abrir(usuario.id);
+  const geracao = geracaoDaSessao();
   void nativo.midia.faxina().catch(() => {});
-  estadoGeral.set({ eu: usuario, fase: "pronto", avisoSaida: null });
+  estadoGeral.set({ eu: usuario, avisoSaida: null });
   aoSessaoRecusada(() => void encerrarSessao(TEXTO_RECUSADA));
   aoCriarCanal((canal) => registrarEventos(canal, (aviso) => encerrarSessao(aviso ?? null)));
   removerAoConectar?.();
   removerAoConectar = aoConectar(aoCadaConexao);
   conectar();
+  const pedida = proximoPedido();
   void sincronizar().then(() => buscarMidiasFaltando()).catch(() => {});
   void atualizarSelo();
   void importarPendentes(usuario.id).catch(() => 0);
+  // The signed-in screen's first draw holds the page's thread for a few hundred milliseconds where the desktop
+  // draws in software; the catch-up's first page is asked for before it, so the service answers meanwhile.
+  await Promise.race([pedida, new Promise((ok) => setTimeout(ok, ESPERA_PELO_PRIMEIRO_PEDIDO_MS))]);
+  if (sessaoVigente(geracao) && estadoGeral.get().eu === usuario) estadoGeral.set({ fase: "pronto" });
 }
 
 // An approved QR code: the session, the history key and the user are stored, then the account opens.
