@@ -62,3 +62,20 @@ test("a failed read keeps what was shown and the next change is read; nothing is
   await vi.advanceTimersByTimeAsync(2000);
   expect(lidos).toEqual(["lista"]);
 });
+
+test("semEspera: the change waiting for its turn is read at once, and so is the next one", async () => {
+  const { l, lidos, mudar } = montar();
+  mudar();
+  await vi.advanceTimersByTimeAsync(60);
+  mudar();
+  await vi.advanceTimersByTimeAsync(100);
+  expect(lidos).toEqual([1]);
+  l.semEspera();
+  await vi.advanceTimersByTimeAsync(60);
+  expect(lidos).toEqual([1, 2]);
+  // told before the change comes (the end of a sync before the view hears of its last page)
+  l.semEspera();
+  mudar();
+  await vi.advanceTimersByTimeAsync(60);
+  expect(lidos).toEqual([1, 2, 3]);
+});

@@ -120,6 +120,14 @@ function useConversas(aberta: string | null): Conversas {
     };
   }, [lerAberta]);
   useEffect(() => leitura.current?.mudou(), [versao]);
+  // A sync run that ended was the burst: what its last pages changed is read without waiting for its turn.
+  useEffect(
+    () =>
+      estadoGeral.subscribe((e, antes) => {
+        if (antes.sincronizando && !e.sincronizando) leitura.current?.semEspera();
+      }),
+    [],
+  );
 
   // A conversation opened: its whole entry is read (again when the one held is another's).
   useEffect(() => {
