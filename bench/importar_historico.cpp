@@ -369,7 +369,7 @@ int main(int argc, char** argv) {
   std::printf("importar_historico: %s\n", r->json.c_str());
   std::printf("  download      %8.1f ms\n", ms(m.download));
   std::printf("  decifrar      %8.1f ms\n", ms(m.decifrar));
-  std::printf("  descomprimir e interpretar %8.1f ms\n", ms(m.interpretar));
+  std::printf("  descomprimir, interpretar e preparar as linhas %8.1f ms\n", ms(m.interpretar));
   std::printf("  transação     %8.1f ms\n", ms(m.transacao));
   std::printf("  total         %8.1f ms\n", total_ms);
   std::printf("  trava do banco mantida %.1f ms = %.0f %% do total (alvo <= 60 %%)\n", ms(m.trava),

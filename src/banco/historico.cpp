@@ -1,6 +1,10 @@
 #include "banco/historico.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "banco/comandos.h"
 #include "banco/conexao.h"
@@ -43,9 +47,46 @@ struct Contagem {
   int64_t conversas = 0;
 };
 
+// A message of the package, its row written out before the store is taken: with its id and the same edits
+// the import always made (no local attachments or status, no "unavailable" mark of the phone's own).
+struct Preparada {
+  int64_t id;
+  LinhaDaMensagem linha;
+};
+
+std::optional<Preparada> preparar(Json& m) {
+  auto id = inteiro_de(m, "id");
+  if (!id) return std::nullopt;
+  m["localAttachments"] = Json::array();
+  m["localStatus"] = nullptr;
+  m.erase("unavailable");
+  return Preparada{*id, linha_da_mensagem(m)};
+}
+
+// The ids the store holds between the package's lowest and highest, ascending: one scan of the id index, so
+// that each message the store lacks (on a first import, nearly all) is written without a lookup of its own.
+Resultado<std::vector<int64_t>> ids_guardados(Conexao& c, const std::vector<Preparada>& mensagens) {
+  std::vector<int64_t> ids;
+  if (mensagens.empty()) return ids;
+  auto [menor, maior] = std::minmax_element(mensagens.begin(), mensagens.end(),
+                                            [](const Preparada& a, const Preparada& b) { return a.id < b.id; });
+  auto d = c.preparar("SELECT id FROM messages WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+  if (!d) return d.falha();
+  d->ligar(1, menor->id).ligar(2, maior->id);
+  for (;;) {
+    auto linha = d->passo();
+    if (!linha) return linha.falha();
+    if (!*linha) break;
+    auto id = d->inteiro(0);
+    if (!id) return id.falha();
+    ids.push_back(*id);
+  }
+  return ids;
+}
+
 // Step 13: users, the conversations new to the store, the messages not stored yet (or stored only as an
-// unavailable placeholder), then every listed conversation's last message.
-Resultado<Contagem> gravar_documento(Conexao& c, Json& doc) {
+// unavailable placeholder, whose key the row keeps), then every listed conversation's last message.
+Resultado<Contagem> gravar_documento(Conexao& c, const Json& doc, std::vector<Preparada>& mensagens) {
   Contagem n;
   if (auto r = gravar_usuarios(c, lista_de(doc, "users")); !r) return r.falha();
 
@@ -61,19 +102,26 @@ Resultado<Contagem> gravar_documento(Conexao& c, Json& doc) {
   n.conversas = int64_t(novas.size());
   if (auto r = aplicar_conversas(c, novas); !r) return r.falha();
 
-  for (auto& m : doc["messages"]) {
-    auto id = inteiro_de(m, "id");
-    if (!id) continue;
-    auto guardada = mensagem_por_id(c, *id);
-    if (!guardada) return guardada.falha();
-    if (*guardada && !verdadeiro(**guardada, "unavailable")) continue;
-    if (*guardada) {
-      if (auto chave = texto_de(**guardada, "key")) m["key"] = *chave;
+  auto guardados = ids_guardados(c, mensagens);
+  if (!guardados) return guardados.falha();
+  std::unordered_set<int64_t> escritos;  // an id the package repeats is found as a stored one is
+  escritos.reserve(mensagens.size());
+  for (auto& m : mensagens) {
+    if (std::binary_search(guardados->begin(), guardados->end(), m.id) || escritos.contains(m.id)) {
+      auto guardada = mensagem_por_id(c, m.id);
+      if (!guardada) return guardada.falha();
+      if (*guardada && !verdadeiro(**guardada, "unavailable")) continue;
+      if (*guardada) {
+        if (auto chave = texto_de(**guardada, "key"); chave && *chave != m.linha.chave) {
+          auto lida = ler_json(m.linha.data);
+          if (!lida) return lida.falha();
+          (*lida)["key"] = *chave;
+          m.linha = linha_da_mensagem(*lida);
+        }
+      }
     }
-    m["localAttachments"] = Json::array();
-    m["localStatus"] = nullptr;
-    m.erase("unavailable");
-    if (auto r = gravar_mensagem(c, m); !r) return r.falha();
+    if (auto r = gravar_linha(c, m.linha); !r) return r.falha();
+    escritos.insert(m.id);
     ++n.mensagens;
   }
 
@@ -109,6 +157,7 @@ Saida importar(Estado& estado, const std::string& chave, const std::string& url,
   auto k = ler_chave(chave);
   if (!k) return falha(t::chave_invalida);
   Json doc;
+  std::vector<Preparada> mensagens;
   {
     Resultado<std::string> claro = std::string();
     {
@@ -119,9 +168,20 @@ Saida importar(Estado& estado, const std::string& chave, const std::string& url,
     std::string().swap(pacote);
     // The parser reads the text as it is inflated, once, so the text is never held whole beside the document;
     // the stream is still checked whole (CRC, size bound) before the document counts.
+    // Each message becomes its row as it is parsed and its tree is let go, so neither the lock nor the
+    // memory holds the parsed messages.
+    ColetorDeElementos coletor{
+        [&](std::string_view membro) {
+          if (membro == "messages") mensagens.clear();
+        },
+        [&](std::string_view membro, Json& m) {
+          if (membro != "messages") return false;
+          if (auto p = preparar(m)) mensagens.push_back(std::move(*p));
+          return true;
+        }};
     uint64_t tamanho = 0;
     Cronometro c{campo(med, &Medicoes::interpretar)};
-    auto lido = ler_documento_comprimido(claro.valor(), limites.documento_maximo, &tamanho);
+    auto lido = ler_documento_comprimido(claro.valor(), limites.documento_maximo, &tamanho, &coletor);
     if (!lido.ok()) return lido.falha();
     if (med) med->bytes_do_documento = tamanho;
     doc = std::move(lido.valor());
@@ -136,7 +196,7 @@ Saida importar(Estado& estado, const std::string& chave, const std::string& url,
   if (!dono || *dono != eu || !conexao_da_conta(c, eu)) return falha(t::outra_conta);
 
   Cronometro na_transacao{campo(med, &Medicoes::transacao)};
-  auto contagem = em_transacao(c, [&] { return gravar_documento(c, doc); });
+  auto contagem = em_transacao(c, [&] { return gravar_documento(c, doc, mensagens); });
   if (!contagem.ok()) return contagem.falha();
   JsonOrdenado resposta;
   resposta["mensagens"] = contagem->mensagens;

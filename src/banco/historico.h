@@ -1,5 +1,6 @@
-// The phone-history import: download, open and parse the package without the store lock, then check the
-// account and write users, new conversations and messages in one immediate transaction under it.
+// The phone-history import: download, open and parse the package and write out each message's row without
+// the store lock, then check the account and write users, new conversations and messages in one immediate
+// transaction under it.
 //
 // Thread safety: runs on any thread (the command runs on a worker); it takes Estado::banco only for its
 // checks and its transaction, never while the network is used.
@@ -14,7 +15,8 @@
 
 namespace quorla::banco::historico {
 
-// How long each phase took, for measurement. The text is inflated as it is parsed: `interpretar` holds both.
+// How long each phase took, for measurement. The text is inflated as it is parsed and each message written out as
+// its row as it is read: `interpretar` holds all three.
 struct Medicoes {
   std::chrono::nanoseconds download{}, decifrar{}, interpretar{}, transacao{}, trava{};
   uint64_t bytes_do_pacote = 0;

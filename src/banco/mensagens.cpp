@@ -130,9 +130,30 @@ Json normalizar_mensagem(const Json& in, const Json* guardada) {
   return o;
 }
 
-Feito gravar_mensagem(Conexao& c, const Json& m, const std::optional<std::string>& chave_antiga) {
-  const std::string chave = texto_de(m, "key").value_or("");
-  if (chave_antiga && *chave_antiga != chave) QUORLA_TENTAR(apagar_por_chave(c, *chave_antiga));
+LinhaDaMensagem linha_da_mensagem(const Json& m) {
+  LinhaDaMensagem l;
+  l.chave = texto_de(m, "key").value_or("");
+  l.id = inteiro_de(m, "id");
+  l.public_id = texto_de(m, "publicId");
+  l.client_message_id = texto_de(m, "clientMessageId");
+  l.conversa = texto_de(m, "conversationId").value_or("");
+  l.remetente = texto_de(m, "senderId").value_or("");
+  l.tipo = texto_de(m, "type").value_or("TEXT");
+  l.conteudo = texto_de(m, "content");
+  auto criada = texto_de(m, "createdAt");
+  auto atualizada = texto_de(m, "updatedAt");
+  l.criada = criada.value_or("");
+  l.atualizada = atualizada ? *atualizada : l.criada;
+  l.apagada = texto_de(m, "deletedAt");
+  l.status = texto_de(m, "localStatus");
+  l.oculta = verdadeiro(m, "hidden");
+  l.favorita = verdadeiro(m, "isFavorite");
+  l.data = escrever_json(m);
+  return l;
+}
+
+Feito gravar_linha(Conexao& c, const LinhaDaMensagem& l, const std::optional<std::string>& chave_antiga) {
+  if (chave_antiga && *chave_antiga != l.chave) QUORLA_TENTAR(apagar_por_chave(c, *chave_antiga));
 
   auto d = c.preparar(
       "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
@@ -145,24 +166,26 @@ Feito gravar_mensagem(Conexao& c, const Json& m, const std::optional<std::string
       "local_status = excluded.local_status, hidden = excluded.hidden, is_favorite = excluded.is_favorite, "
       "data = excluded.data");
   if (!d) return d.falha();
-  auto criada = texto_de(m, "createdAt");
-  auto atualizada = texto_de(m, "updatedAt");
-  d->ligar(1, chave)
-      .ligar(2, inteiro_de(m, "id"))
-      .ligar(3, texto_de(m, "publicId"))
-      .ligar(4, texto_de(m, "clientMessageId"))
-      .ligar(5, texto_de(m, "conversationId").value_or(""))
-      .ligar(6, texto_de(m, "senderId").value_or(""))
-      .ligar(7, texto_de(m, "type").value_or("TEXT"))
-      .ligar(8, texto_de(m, "content"))
-      .ligar(9, criada.value_or(""))
-      .ligar(10, atualizada ? *atualizada : criada.value_or(""))
-      .ligar(11, texto_de(m, "deletedAt"))
-      .ligar(12, texto_de(m, "localStatus"))
-      .ligar(13, verdadeiro(m, "hidden"))
-      .ligar(14, verdadeiro(m, "isFavorite"))
-      .ligar(15, escrever_json(m));
+  d->ligar(1, l.chave)
+      .ligar(2, l.id)
+      .ligar(3, l.public_id)
+      .ligar(4, l.client_message_id)
+      .ligar(5, l.conversa)
+      .ligar(6, l.remetente)
+      .ligar(7, l.tipo)
+      .ligar(8, l.conteudo)
+      .ligar(9, l.criada)
+      .ligar(10, l.atualizada)
+      .ligar(11, l.apagada)
+      .ligar(12, l.status)
+      .ligar(13, l.oculta)
+      .ligar(14, l.favorita)
+      .ligar(15, l.data);
   return d->executar();
+}
+
+Feito gravar_mensagem(Conexao& c, const Json& m, const std::optional<std::string>& chave_antiga) {
+  return gravar_linha(c, linha_da_mensagem(m), chave_antiga);
 }
 
 namespace {

@@ -33,6 +33,23 @@ Json normalizar_mensagem(const Json& entrada, const Json* guardada);
 Feito gravar_mensagem(Conexao& conexao, const Json& mensagem,
                       const std::optional<std::string>& chave_antiga = std::nullopt);
 
+// The same upsert in two steps, for a writer that prepares its rows before it takes the store: every column
+// of a message's row, read and written out of its JSON with no connection, then the row's upsert.
+struct LinhaDaMensagem {
+  std::string chave;
+  std::optional<int64_t> id;
+  std::optional<std::string> public_id, client_message_id;
+  std::string conversa, remetente, tipo;
+  std::optional<std::string> conteudo;
+  std::string criada, atualizada;
+  std::optional<std::string> apagada, status;
+  bool oculta = false, favorita = false;
+  std::string data;
+};
+LinhaDaMensagem linha_da_mensagem(const Json& mensagem);
+Feito gravar_linha(Conexao& conexao, const LinhaDaMensagem& linha,
+                   const std::optional<std::string>& chave_antiga = std::nullopt);
+
 // The column list every message query reads, in this order, and its reader: `data` parsed (an empty object
 // when it does not parse), then "localStatus", "hidden" and "isFavorite" taken from their columns. A data
 // text that parses to something else than an object is returned as it is.

@@ -217,9 +217,10 @@ Resultado<std::string> descomprimir(std::string_view gzip, uint64_t maximo) {
   return falha(t::corrompido);
 }
 
-Resultado<Json> ler_documento_comprimido(std::string_view gzip, uint64_t maximo, uint64_t* tamanho) {
+Resultado<Json> ler_documento_comprimido(std::string_view gzip, uint64_t maximo, uint64_t* tamanho,
+                                         const ColetorDeElementos* coletor) {
   FluxoInflado fluxo(gzip, maximo);
-  auto lido = ler_json_em_partes(fluxo);
+  auto lido = ler_json_em_partes(fluxo, coletor);
   // The stream's own faults come first, in the order a measurement before the parse would meet them.
   fluxo.drenar();
   if (fluxo.cancelado()) return falha(texto_encerrando);

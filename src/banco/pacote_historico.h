@@ -18,6 +18,7 @@
 
 #include "base/http.h"
 #include "base/json.h"
+#include "base/json_em_partes.h"
 #include "base/resultado.h"
 
 namespace quorla::banco::historico {
@@ -59,7 +60,10 @@ Resultado<Json> ler_documento(std::string_view texto);
 // medir_gzip checks it, and its faults come before the parser's: "Histórico corrompido" for a bad stream or
 // bytes after it, the size text past `maximo` (the parser never reads beyond it). `tamanho`, when given,
 // receives the inflated size of a stream that passed.
-Resultado<Json> ler_documento_comprimido(std::string_view gzip, uint64_t maximo, uint64_t* tamanho = nullptr);
+// `coletor`, when given, takes elements of the top object's arrays as they are parsed (see json_em_partes.h);
+// what it took counts only when the document passes.
+Resultado<Json> ler_documento_comprimido(std::string_view gzip, uint64_t maximo, uint64_t* tamanho = nullptr,
+                                         const ColetorDeElementos* coletor = nullptr);
 // The checks alone.
 Resultado<Json> verificar_documento(Json documento);
 

@@ -148,7 +148,7 @@ Falha invalido() { return falha("JSON inválido"); }
 
 }  // namespace
 
-Resultado<Json> ler_json_em_partes(std::streambuf& fluxo) {
+Resultado<Json> ler_json_em_partes(std::streambuf& fluxo, const ColetorDeElementos* coletor) {
   Partes t(fluxo);
   const int primeiro = t.olhar();
   t.espacos();
@@ -182,6 +182,7 @@ Resultado<Json> ler_json_em_partes(std::streambuf& fluxo) {
         // An array member, element by element: each at the third level, under the top object and the array.
         t.avancar();
         Json lista = Json::array();
+        if (coletor && coletor->comeca) coletor->comeca(nome);
         t.espacos();
         if (t.olhar() == ']') {
           t.avancar();
@@ -191,7 +192,7 @@ Resultado<Json> ler_json_em_partes(std::streambuf& fluxo) {
             if (!t.valor(texto, profundidade_maxima_json - 2)) return invalido();
             auto elemento = ler_json(texto);
             if (!elemento) return elemento.falha();
-            lista.push_back(std::move(*elemento));
+            if (!coletor || !coletor->toma || !coletor->toma(nome, *elemento)) lista.push_back(std::move(*elemento));
             t.espacos();
             const int c = t.olhar();
             t.avancar();

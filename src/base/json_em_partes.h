@@ -9,12 +9,23 @@
 // value is not an object is read whole and parsed as one. Failures are "JSON inválido" or the parser's text.
 #pragma once
 
+#include <functional>
 #include <streambuf>
+#include <string_view>
 
 #include "base/json.h"
 
 namespace quorla {
 
-Resultado<Json> ler_json_em_partes(std::streambuf& fluxo);
+// A reader's hand in the elements of the top object's array members, as they are parsed: `toma` may move an
+// element out and answer true, and the array then keeps nothing of it; `comeca` is told each array member's
+// name as its array begins, so that what was taken of an earlier member of that name can be dropped (the
+// document keeps the last one). Nothing is taken from a text whose value is not an object.
+struct ColetorDeElementos {
+  std::function<void(std::string_view membro)> comeca;
+  std::function<bool(std::string_view membro, Json& elemento)> toma;
+};
+
+Resultado<Json> ler_json_em_partes(std::streambuf& fluxo, const ColetorDeElementos* coletor = nullptr);
 
 }  // namespace quorla

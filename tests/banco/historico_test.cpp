@@ -117,6 +117,38 @@ TEST_F(Historico, DocumentoVazio) {
   EXPECT_EQ(r.texto, R"({"mensagens":0,"conversas":0})");
 }
 
+// A member named twice keeps its last value, as a parser of the whole text keeps it: the messages of the
+// first "messages" are not stored, and neither is a message list that fails the document's checks.
+TEST_F(Historico, MembroRepetidoValeOUltimo) {
+  auto lista = [](std::initializer_list<int64_t> ids) {
+    Json l = Json::array();
+    for (auto id : ids) l.push_back(do_servico(id, "c1", {{"key", "p:P" + std::to_string(id)}}));
+    return l.dump();
+  };
+  const std::string cabeca = R"({"v":1,"app":"quorla","userId":"eu","messages":)";
+  auto r = importar(servir(testes::pacote(cabeca + lista({1, 2}) + R"(,"messages":)" + lista({3}) + "}", chave)));
+  ASSERT_TRUE(r.ok) << r.texto;
+  EXPECT_EQ(r.texto, R"({"mensagens":1,"conversas":0})");
+  EXPECT_EQ(texto("SELECT group_concat(id) FROM messages"), "3");
+
+  auto recusado = importar(servir(testes::pacote(cabeca + lista({4}) + R"(,"messages":{"x":1}})", chave)));
+  EXPECT_FALSE(recusado.ok);
+  EXPECT_EQ(recusado.texto, t::formato_desconhecido);
+  EXPECT_EQ(total_de_mensagens(), 1);
+}
+
+// A server id the package repeats, under its key or another: the first stays, the second counts as stored.
+TEST_F(Historico, IdRepetidoNoPacoteFicaOPrimeiro) {
+  auto r = importar(servir_documento(documento(
+      Json::array({do_servico(7, "c1", {{"key", "p:A"}, {"content", "primeira"}}),
+                   do_servico(7, "c1", {{"key", "p:B"}, {"content", "segunda"}}),
+                   do_servico(7, "c1", {{"key", "p:A"}, {"content", "terceira"}})}))));
+  ASSERT_TRUE(r.ok) << r.texto;
+  EXPECT_EQ(r.texto, R"({"mensagens":1,"conversas":0})");
+  EXPECT_EQ(mensagem(7)["content"], "primeira");
+  EXPECT_EQ(texto("SELECT group_concat(key) FROM messages"), "p:A");
+}
+
 TEST_F(Historico, CadaFalhaNaSuaOrdem) {
   ok("ingerir", {{"msgs", Json::array({do_servico(7, "c")})}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}});
   const std::string bom = testes::pacote(documento(Json::array({do_servico(1, "c")})).dump(), chave);
