@@ -1,8 +1,11 @@
 // `mensagens` through the dispatcher: the newest page (with the conversation's pending messages) and a deep
-// `antesDe` page of a conversation of 100,000 messages, in a store that holds as many in another one.
+// `antesDe` page of a conversation of 100,000 messages, in a store that holds as many in another one; then
+// `apagada` for me only of its newest messages, one by one.
 //   bench_mensagens [mensagens na conversa (padrão 100000)] [rodadas (padrão 300)]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "apoio/app_de_teste.h"
 #include "apoio/despacho.h"
@@ -51,5 +54,21 @@ int main(int argc, char** argv) {
   medir("página mais nova", R"({"conversa":"c"})", true);
   medir("página funda (antesDe 2001)", R"({"conversa":"c","antesDe":2001})", true);
   medir("página de 500 (antesDe 2001)", R"({"conversa":"c","antesDe":2001,"limite":500})", false);
+
+  // Deleting one message for me only: hiding it makes the store find the conversation's last message again.
+  bench::exigir(testes::chamar(ctx, "gravar_conversas", R"({"lista":[{"id":"c","type":"GROUP","title":"c"}]})").ok,
+                "gravar_conversas");
+  std::vector<double> tempos;
+  for (int i = 0; i < std::min(rodadas, 100); ++i) {
+    // The newest ids of "c" (odd), from the top down.
+    const int64_t id = 2 * total - 1 - 2 * i;
+    const std::string args = Json({{"conversa", "c"}, {"id", id}, {"escopo", "me"}, {"quando", bench::carimbo(id)}}).dump();
+    auto inicio = std::chrono::steady_clock::now();
+    auto r = testes::chamar(ctx, "apagada", args);
+    tempos.push_back(bench::ms_desde(inicio));
+    bench::exigir(r.ok, "apagada");
+  }
+  auto s = bench::resumir(tempos);
+  std::printf("%-28s mediana %.3f ms, p95 %.3f ms\n", "apagar para mim a última", s.mediana, s.p95);
   return 0;
 }

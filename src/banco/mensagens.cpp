@@ -346,18 +346,26 @@ Feito apagar_por_chave(Conexao& c, std::string_view chave) {
 }
 
 Resultado<std::optional<Json>> ultima_mensagem(Conexao& c, std::string_view conversa) {
-  static const std::string sql = std::string("SELECT ") + colunas_da_mensagem +
-                                 " FROM messages WHERE conversation_id = ? AND hidden = 0\n"
-                                 "ORDER BY CASE WHEN id IS NULL THEN 0 ELSE 1 END ASC, id DESC, created_at DESC LIMIT 1";
-  auto d = c.preparar(sql);
-  if (!d) return d.falha();
-  d->ligar(1, conversa);
-  auto linha = d->passo();
-  if (!linha) return linha.falha();
-  if (!*linha) return std::optional<Json>{};
-  auto m = ler_linha_da_mensagem(*d);
-  if (!m) return m.falha();
-  return std::optional<Json>(std::move(*m));
+  // Two walks of the (conversation_id, id) index, each stopping at its first visible row, rather than one
+  // ordering of the whole conversation: the pending ones (id NULL, few), then the ids from the highest down.
+  static const std::string pendente = std::string("SELECT ") + colunas_da_mensagem +
+                                      " FROM messages WHERE conversation_id = ? AND id IS NULL AND hidden = 0 "
+                                      "ORDER BY created_at DESC LIMIT 1";
+  static const std::string com_id = std::string("SELECT ") + colunas_da_mensagem +
+                                    " FROM messages WHERE conversation_id = ? AND id IS NOT NULL AND hidden = 0 "
+                                    "ORDER BY id DESC LIMIT 1";
+  for (const std::string* sql : {&pendente, &com_id}) {
+    auto d = c.preparar(*sql);
+    if (!d) return d.falha();
+    d->ligar(1, conversa);
+    auto linha = d->passo();
+    if (!linha) return linha.falha();
+    if (!*linha) continue;
+    auto m = ler_linha_da_mensagem(*d);
+    if (!m) return m.falha();
+    return std::optional<Json>(std::move(*m));
+  }
+  return std::optional<Json>{};
 }
 
 Feito desmarcar_so_como_ultima(Conexao& c, std::string_view chave) {

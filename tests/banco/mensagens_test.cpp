@@ -250,6 +250,11 @@ TEST_F(RegistrosDeMensagem, UltimaMensagem) {
   gravar(j(R"({"key":"p1","conversationId":"c","createdAt":"2","localStatus":"PENDING"})"));
   gravar(j(R"({"key":"p2","conversationId":"c","createdAt":"3","localStatus":"FAILED"})"));
   EXPECT_EQ((*ultima("c"))["key"], "p2");  // pending first, newest among them
+  gravar(j(R"({"key":"p3","conversationId":"c","createdAt":"4","localStatus":"FAILED","hidden":true})"));
+  EXPECT_EQ((*ultima("c"))["key"], "p2");
+  gravar(j(R"({"key":"a","conversationId":"c2","createdAt":"4","localStatus":"FAILED","hidden":true})"));
+  gravar(j(R"({"key":"b","id":3,"conversationId":"c2","createdAt":"0"})"));
+  EXPECT_EQ((*ultima("c2"))["key"], "b");  // only hidden pending ones: the highest id
 }
 
 }  // namespace
