@@ -137,6 +137,34 @@ Resultado<Contagem> gravar_documento(Conexao& c, const Json& doc, std::vector<Pr
   return n;
 }
 
+// For one transaction, a page cache of `mib` MiB: a package's rows outgrow the connection's usual cache many
+// times over, and the pages spilled in the middle of the transaction are written out and read back. The usual
+// size comes back afterwards, which lets the extra pages go.
+class CacheMaior {
+ public:
+  CacheMaior(Conexao& c, int mib) : c_(c) {
+    {
+      auto d = c_.preparar("PRAGMA cache_size");
+      if (!d) return;
+      auto linha = d->passo();
+      if (!linha || !*linha) return;
+      auto n = d->inteiro(0);
+      if (!n) return;
+      antes_ = *n;
+    }
+    if (!c_.executar_lote("PRAGMA cache_size = " + std::to_string(-1024 * int64_t(mib)))) antes_.reset();
+  }
+  ~CacheMaior() {
+    if (antes_) (void)c_.executar_lote("PRAGMA cache_size = " + std::to_string(*antes_));
+  }
+  CacheMaior(const CacheMaior&) = delete;
+  CacheMaior& operator=(const CacheMaior&) = delete;
+
+ private:
+  Conexao& c_;
+  std::optional<int64_t> antes_;
+};
+
 }  // namespace
 
 Saida importar(Estado& estado, const std::string& chave, const std::string& url, const std::string& eu,
@@ -196,6 +224,7 @@ Saida importar(Estado& estado, const std::string& chave, const std::string& url,
   if (!dono || *dono != eu || !conexao_da_conta(c, eu)) return falha(t::outra_conta);
 
   Cronometro na_transacao{campo(med, &Medicoes::transacao)};
+  CacheMaior cache(c, 64);
   auto contagem = em_transacao(c, [&] { return gravar_documento(c, doc, mensagens); });
   if (!contagem.ok()) return contagem.falha();
   JsonOrdenado resposta;

@@ -139,6 +139,16 @@ TEST_F(Historico, MembroRepetidoValeOUltimo) {
 
 // A server id the package repeats, under its key or another: the first stays, the second counts as stored.
 TEST_F(Historico, IdRepetidoNoPacoteFicaOPrimeiro) {
+  auto cache = [&] {
+    return com_conexao([](banco::Conexao& c) -> Resultado<int64_t> {
+      auto d = c.preparar("PRAGMA cache_size");
+      if (!d) return d.falha();
+      if (auto linha = d->passo(); !linha) return linha.falha();
+      return d->inteiro(0);
+    });
+  };
+  const auto antes = cache();
+  ASSERT_TRUE(antes.ok());
   auto r = importar(servir_documento(documento(
       Json::array({do_servico(7, "c1", {{"key", "p:A"}, {"content", "primeira"}}),
                    do_servico(7, "c1", {{"key", "p:B"}, {"content", "segunda"}}),
@@ -147,6 +157,7 @@ TEST_F(Historico, IdRepetidoNoPacoteFicaOPrimeiro) {
   EXPECT_EQ(r.texto, R"({"mensagens":1,"conversas":0})");
   EXPECT_EQ(mensagem(7)["content"], "primeira");
   EXPECT_EQ(texto("SELECT group_concat(key) FROM messages"), "p:A");
+  EXPECT_EQ(cache().valor(), antes.valor());  // the import's larger cache is let go
 }
 
 TEST_F(Historico, CadaFalhaNaSuaOrdem) {
