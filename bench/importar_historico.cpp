@@ -5,7 +5,7 @@
 // too: the same bytes decrypted and inflated and the same rows, made beforehand, inserted (no parse at all);
 // then the peak memory of an import, then the peak memory of an import, each case in a process of its own (median of three
 // runs): the same package, a package of zeros that inflates past the 2 GiB cap, and one holding a 512 MiB
-// run of one letter.
+// run of one letter; each with what stays resident after the import.
 //   bench_importar_historico [mensagens (padrão 200000)] [conversas (padrão 500)] [--sem-pico]
 //   bench_importar_historico --pico normal|zeros|texto_longo [mensagens] [conversas]   (one measurement)
 //
@@ -19,6 +19,9 @@
 // Read in parts as it inflates, each member or element through the direct reader (2026-12-17, loaded machine,
 // one process each, against main's build in the same run): normal +156 -> +158 MiB, zeros +7 -> +7 MiB,
 // texto_longo +1539 -> +1029 MiB.
+// Each message written out as its row as it is read, the tree let go, a 64 MiB page cache for the transaction
+// and the freed memory handed back after it (2026-12-18, 200000 messages in 500 conversations, against main's
+// build in the same run): normal peak +620 -> +314 MiB, resident after the import +620 -> -5 MiB.
 #include <sodium.h>
 #include <zlib.h>
 
@@ -322,7 +325,9 @@ int medir_pico(const std::string& caso, int64_t total, int64_t conversas) {
   auto r = banco::historico::importar(estado, testes::chave_em_texto(chave), servidor.url("/pacote"), "eu",
                                       banco::historico::Limites{});
   long pico = memoria_mib("VmHWM:");
-  std::printf("%ld %.2f %s\n", pico - antes, tamanho_do_pacote / double(mib), r.ok() ? r->json.c_str() : r.erro().c_str());
+  long depois = memoria_mib("VmRSS:");
+  std::printf("%ld %.2f %s; residente depois: +%ld MiB\n", pico - antes, tamanho_do_pacote / double(mib),
+              r.ok() ? r->json.c_str() : r.erro().c_str(), depois - antes);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "banco/historico.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -165,10 +167,8 @@ class CacheMaior {
   std::optional<int64_t> antes_;
 };
 
-}  // namespace
-
-Saida importar(Estado& estado, const std::string& chave, const std::string& url, const std::string& eu,
-               const Limites& limites, Medicoes* med) {
+Saida importar_sem_devolver(Estado& estado, const std::string& chave, const std::string& url, const std::string& eu,
+                            const Limites& limites, Medicoes* med) {
   // 1-3. Download the whole package (no lock held).
   std::string pacote;
   {
@@ -231,6 +231,17 @@ Saida importar(Estado& estado, const std::string& chave, const std::string& url,
   resposta["mensagens"] = contagem->mensagens;
   resposta["conversas"] = contagem->conversas;
   return Resposta(resposta);
+}
+
+}  // namespace
+
+Saida importar(Estado& estado, const std::string& chave, const std::string& url, const std::string& eu,
+               const Limites& limites, Medicoes* med) {
+  auto saida = importar_sem_devolver(estado, chave, url, eu, limites, med);
+  // The package, its rows and the larger page cache were hundreds of MiB, freed by now in small blocks that
+  // the allocator keeps for later: they go back to the system, or the program would hold them for its whole run.
+  malloc_trim(0);
+  return saida;
 }
 
 }  // namespace quorla::banco::historico
