@@ -47,6 +47,7 @@ async function contraste(app) {
 
 // Waits for entrance animations (rows fading in) to end, so that colours are read at rest.
 const repousar = () => new Promise((r) => setTimeout(r, 1200));
+const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
 
 for (const escuro of [false, true]) {
   describe(escuro ? "dark appearance, no animations" : "light appearance, animations on", () => {
@@ -195,13 +196,34 @@ for (const escuro of [false, true]) {
       assert.deepEqual(await contraste(app), [], "the settings");
     });
 
-    test("at rest the aurora is one picture, and input lets its spots drift again", async () => {
+    test("the aurora is one picture, standing at rest and drifting on by steps while the window is awake", async () => {
       // Untouched for its idle delay the window rests (bench/aurora_em_quadro.mjs compares the picture with the spots).
-      const estado = () => js("return [!!document.querySelector('.aurora.em-quadro'), document.querySelectorAll('.aurora-quadro').length];");
+      const estado = () =>
+        js(`const q = document.querySelector('.aurora-quadro');
+            const tempo = document.querySelector('.aurora-mancha')?.getAnimations()[0]?.currentTime ?? null;
+            return [!!document.querySelector('.aurora.em-quadro'), document.querySelectorAll('.aurora-quadro').length,
+                    q ? q.dataset.deriva : null, tempo];`);
+      await ate(async () => (await js("return document.documentElement.hasAttribute('data-repouso');")), 20_000, "o repouso");
       await ate(async () => (await estado())[0], 20_000, "a aurora em quadro");
-      assert.deepEqual(await estado(), [true, 1]);
+      const repousando = await estado();
+      assert.deepEqual(repousando.slice(0, 2), [true, 1]);
+      await pausa(2500);
+      const parada = await estado();
+      assert.equal(parada[3], repousando[3], "at rest the spots stand still");
+      assert.equal(parada[2], repousando[2], "at rest the picture stays as it was");
+
       await js("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift' })); return true;");
-      assert.deepEqual(await estado(), [false, 0]);
+      await pausa(2500);
+      const acordada = await estado();
+      assert.deepEqual(acordada.slice(0, 2), [true, 1], "awake, the aurora is still one picture");
+      if (escuro) {
+        // This home asks for reduced motion: the spots have no drift, and the picture stands awake too.
+        assert.equal(acordada[3], null);
+        assert.equal(acordada[2], repousando[2], "with reduced motion the picture stays as it was");
+      } else {
+        assert.ok(acordada[3] >= repousando[3] + 2000, `awake, the spots moved on by steps: ${repousando[3]} -> ${acordada[3]}`);
+        assert.equal(acordada[2], String(acordada[3]), "and the picture was drawn again where they stand");
+      }
     });
   });
 }

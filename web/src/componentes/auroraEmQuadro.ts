@@ -1,7 +1,9 @@
-// The aurora at rest as one picture. Drawn in software, the spots' radial gradients and the noise's tiles are
-// computed again for every pixel of every repaint above them (an arrival's row, each frame of its entrance, the
-// list); while the window rests the spots stand still, so the same background is drawn once into a canvas, and
-// the repaints copy it. Any input lets the spots drift on from where they stood.
+// The aurora as one picture. Drawn in software, the spots' radial gradients and the noise's tiles are computed
+// again for every pixel of every repaint above them (an arrival's row, each frame of its entrance, each scroll
+// step, each key in the composer); the spots only move by whole steps of a second (componentes.css), so the
+// background as it stands is drawn once into a canvas and the repaints copy it. While the window rests the
+// spots stand still; awake, they stand paused behind the picture and are moved on one step each second, and the
+// picture is drawn again: the drift goes on as before, and only those steps compute the gradients.
 import { repouso } from "../tema/repouso";
 
 // A colour as the browser writes a custom property: rgb()/rgba() or #rrggbb[aa]; r, g, b 0-255, alpha 0-1.
@@ -20,13 +22,23 @@ export function lerCorDaMancha(texto: string): [number, number, number, number] 
 // The spot's stops as the stylesheet's gradient gives them (the colour mixed with transparent at these shares).
 export const PARADAS_DA_MANCHA: readonly [number, number][] = [[0, 1], [0.3, 0.7], [0.58, 0.4], [0.8, 0.16], [1, 0]];
 
+// One step of every spot's drift (each animation's duration over its number of steps).
+export const PASSO_DA_DERIVA_MS = 1000;
+
+// The noise's picture, loaded once: it is drawn again at every step.
+const imagens = new Map<string, Promise<HTMLImageElement | null>>();
 function carregar(url: string): Promise<HTMLImageElement | null> {
-  return new Promise((ok) => {
-    const img = new Image();
-    img.onload = () => ok(img);
-    img.onerror = () => ok(null);
-    img.src = url;
-  });
+  let p = imagens.get(url);
+  if (!p) {
+    p = new Promise((ok) => {
+      const img = new Image();
+      img.onload = () => ok(img);
+      img.onerror = () => ok(null);
+      img.src = url;
+    });
+    imagens.set(url, p);
+  }
+  return p;
 }
 
 // Draws the aurora as it stands into `tela`; false when something it needs cannot be read (then the spots stay).
@@ -72,43 +84,71 @@ async function desenhar(aurora: HTMLElement, tela: HTMLCanvasElement): Promise<b
   return true;
 }
 
-// Follows the window's rest for one aurora element: at rest its picture is drawn and shown (the class
-// `em-quadro` hides the spots and the noise), on waking or a resize the picture goes. Answers the function
-// that stops following.
+// Shows one aurora element as its picture and follows the window's rest: at rest the picture stands; awake, the
+// paused spots are moved on one step of their drift each second and the picture is drawn again; a resize or a
+// change of appearance draws it again at once. When it cannot be drawn the spots are shown and drift by
+// themselves. Answers the function that stops following.
 export function seguirRepouso(aurora: HTMLElement): () => void {
   const doc = aurora.ownerDocument;
   const janela = doc.defaultView;
   let tela: HTMLCanvasElement | null = null;
   let vez = 0;
+  let passo: ReturnType<typeof setTimeout> | undefined;
+  const derivas = () =>
+    [...aurora.querySelectorAll<HTMLElement>(".aurora-mancha")].flatMap((m) => (typeof m.getAnimations === "function" ? m.getAnimations() : []));
   const soltar = () => {
     vez++;
+    clearTimeout(passo);
     aurora.classList.remove("em-quadro");
     tela?.remove();
     tela = null;
   };
+  // Draws the picture as the spots stand, into the canvas on screen once there is one: the canvas is cleared and
+  // filled in one task, so no frame shows it half drawn.
+  const mostrar = async (minha: number): Promise<boolean> => {
+    const alvo = tela ?? doc.createElement("canvas");
+    alvo.className = "aurora-quadro";
+    try {
+      if (!(await desenhar(aurora, alvo))) return false;
+    } catch {
+      return false;
+    }
+    if (minha !== vez || !aurora.isConnected) return true; // a newer call owns the picture now
+    // Where the drift stood when drawn (the canvas cannot be read back: its noise is an SVG picture).
+    alvo.dataset.deriva = String(derivas()[0]?.currentTime ?? "");
+    if (!tela) {
+      tela = alvo;
+      aurora.append(alvo);
+      aurora.classList.add("em-quadro");
+    }
+    return true;
+  };
+  const seguir = (minha: number) => {
+    clearTimeout(passo);
+    if (repouso.getState().repousa || derivas().length === 0) return; // at rest, or no drift (reduced motion)
+    passo = setTimeout(async () => {
+      if (minha !== vez) return;
+      for (const a of derivas()) a.currentTime = (Number(a.currentTime) || 0) + PASSO_DA_DERIVA_MS;
+      if (!(await mostrar(minha))) return soltar();
+      if (minha === vez) seguir(minha);
+    }, PASSO_DA_DERIVA_MS);
+  };
   const aplicar = async () => {
-    soltar();
-    if (!repouso.getState().repousa) return;
-    const minha = vez;
-    // The spots paused at this frame: their boxes are read after the style that pauses them applies.
+    const minha = ++vez;
+    clearTimeout(passo);
+    // The spots' boxes are read once the style that pauses them applies.
     await new Promise((ok) => requestAnimationFrame(() => ok(null)));
     if (minha !== vez || !aurora.isConnected) return;
-    const nova = doc.createElement("canvas");
-    nova.className = "aurora-quadro";
-    try {
-      if (!(await desenhar(aurora, nova)) || minha !== vez) return;
-    } catch {
-      return; // the spots stay
-    }
-    tela = nova;
-    aurora.append(nova);
-    aurora.classList.add("em-quadro");
+    if (!(await mostrar(minha))) return soltar();
+    if (minha === vez) seguir(minha);
   };
   void aplicar();
+  // The picture already shows where the paused spots stand: resting only stops the steps, waking starts them.
   const parar = repouso.subscribe((s, antes) => {
-    if (s.repousa !== antes.repousa) void aplicar();
+    if (s.repousa === antes.repousa) return;
+    if (tela) seguir(vez);
+    else void aplicar();
   });
-  // A new size or appearance changes what the spots look like: drawn again.
   const mudou = () => void aplicar();
   janela?.addEventListener("resize", mudou);
   const tema = janela?.matchMedia?.("(prefers-color-scheme: dark)");
