@@ -25,7 +25,7 @@ export const PARADAS_DA_MANCHA: readonly [number, number][] = [[0, 1], [0.3, 0.7
 // One step of every spot's drift (each animation's duration over its number of steps).
 export const PASSO_DA_DERIVA_MS = 1000;
 
-// The noise's picture, loaded once: it is drawn again at every step.
+// The noise's picture, loaded once: it is drawn again at every step. A load that failed is tried again next time.
 const imagens = new Map<string, Promise<HTMLImageElement | null>>();
 function carregar(url: string): Promise<HTMLImageElement | null> {
   let p = imagens.get(url);
@@ -33,7 +33,10 @@ function carregar(url: string): Promise<HTMLImageElement | null> {
     p = new Promise((ok) => {
       const img = new Image();
       img.onload = () => ok(img);
-      img.onerror = () => ok(null);
+      img.onerror = () => {
+        imagens.delete(url);
+        ok(null);
+      };
       img.src = url;
     });
     imagens.set(url, p);
