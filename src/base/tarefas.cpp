@@ -66,4 +66,10 @@ Tarefas& Tarefas::em_fila() {
   return fila;
 }
 
+Tarefas& Tarefas::em_ordem() {
+  // Never destroyed, like the others: quitting does not wait for a write the page no longer needs.
+  static Tarefas& fila = *std::make_unique<Tarefas>(1).release();
+  return fila;
+}
+
 }  // namespace quorla

@@ -26,6 +26,8 @@ class Tarefas {
   static Tarefas& compartilhadas();
   // One worker thread: tasks run one at a time, in the order they were started.
   static Tarefas& em_fila();
+  // Another such thread, for the store's writes that must keep the order they were sent in.
+  static Tarefas& em_ordem();
 
  private:
   // A worker waits on a condition of its own, so that a new task goes to the one that went idle last: its

@@ -169,6 +169,7 @@ struct C {
 constexpr auto S = Execucao::sincrona;
 constexpr auto T = Execucao::tarefa;
 constexpr auto F = Execucao::em_fila;
+constexpr auto O = Execucao::em_ordem;
 namespace k = comandos;
 
 // The 47 commands, with their argument keys in table order.
@@ -189,23 +190,26 @@ const std::array<Entrada, 47> tabela = {{
     entrada<&k::banco_abrir>("banco_abrir", S, C<"usuario">{}),
     entrada<&k::banco_apagar>("banco_apagar", S, C<"usuario">{}),
     entrada<&k::estado_ler>("estado_ler", S, C<"chave">{}),
-    entrada<&k::estado_gravar>("estado_gravar", S, C<"chave">{}, C<"valor">{}),
+    // Behind the sync pages sent before it (see `ingerir`): the cursor's write waits for their writes, not the
+    // main thread for the store.
+    entrada<&k::estado_gravar>("estado_gravar", O, C<"chave">{}, C<"valor">{}),
     entrada<&k::usuarios>("usuarios", S),
     // The list read (up to thousands of entries after a sync page) runs on the pool and on the store's reading
     // connection: neither the main thread nor a sync page's writes wait for it, nor it for them.
     entrada<&k::conversas>("conversas", T, C<"ids">{}, C<"limite">{}, C<"apos">{}, C<"compacta">{}),
     entrada<&k::conversa>("conversa", S, C<"id">{}),
-    // A sync page's 500 conversations, like its messages (`ingerir` below), are stored on the pool.
-    entrada<&k::gravar_conversas>("gravar_conversas", T, C<"lista">{}),
+    // A sync page's 500 conversations, like its messages (`ingerir` below), are stored off the main thread.
+    entrada<&k::gravar_conversas>("gravar_conversas", O, C<"lista">{}),
     entrada<&k::ajustar_conversa>("ajustar_conversa", S, C<"id">{}, C<"patch">{}),
     entrada<&k::marcar_saida>("marcar_saida", S, C<"ids">{}, C<"quando">{}),
     // The badge's total, asked after every sync page, likewise.
     entrada<&k::total_nao_lidas>("total_nao_lidas", T),
     entrada<&k::minha_leitura>("minha_leitura", S, C<"conversa">{}, C<"ate">{}, C<"eu">{}),
-    // A page of a long sync takes tens of milliseconds to store: on the worker pool the main thread meanwhile
-    // answers the page's other calls (the next page's fetch) and draws. Batches still run one at a time, each
-    // in its own transaction, under the store's lock.
-    entrada<&k::ingerir>("ingerir", T, C<"msgs">{}, C<"eu">{}, C<"aberta">{}, C<"fonte">{}),
+    // A page of a long sync takes tens of milliseconds to store: off the main thread, which meanwhile answers
+    // the page's other calls (the next page's fetch) and draws. The sync sends the next page's writes before
+    // this one's answer is back, so the store never waits for the page between two pages: these writes run
+    // one at a time, each in its own transaction, in the order they were sent.
+    entrada<&k::ingerir>("ingerir", O, C<"msgs">{}, C<"eu">{}, C<"aberta">{}, C<"fonte">{}),
     entrada<&k::inserir_local>("inserir_local", S, C<"mensagem">{}),
     entrada<&k::status_local>("status_local", S, C<"chave">{}, C<"status">{}),
     entrada<&k::remover_local>("remover_local", S, C<"chave">{}),
@@ -262,7 +266,9 @@ bool despachar_comando(Contexto& ctx, std::string_view nome, Argumentos argument
   }
   // The whole call moves into a detached task; arguments are read there. The presence ends after the
   // answer, so quitting waits for it.
-  Tarefas& onde = e->execucao == Execucao::em_fila ? *ctx.fila : ctx.tarefas;
+  Tarefas& onde = e->execucao == Execucao::em_fila    ? *ctx.fila
+                  : e->execucao == Execucao::em_ordem ? *ctx.ordem
+                                                      : ctx.tarefas;
   onde.iniciar([&ctx, e, args = std::move(argumentos), responder = std::move(responder),
                        presenca = std::make_shared<Expediente::Presenca>(std::move(*presenca))]() mutable {
     Chamada ch{ctx, e->nome, args};

@@ -1,5 +1,6 @@
 // The command dispatcher: recognises the 47 command names, takes each argument in table order, runs the
-// body on the calling thread or as a task on the shared pool, and answers once through the responder.
+// body on the calling thread, as a task on the shared pool or on one of two threads that keep call order, and
+// answers once through the responder.
 #pragma once
 
 #include <functional>
@@ -20,12 +21,15 @@ struct Contexto {
   Tarefas& tarefas;
   Expediente* expediente = &Expediente::do_processo();
   Tarefas* fila = &Tarefas::em_fila();
+  Tarefas* ordem = &Tarefas::em_ordem();
 };
 
 // sincrona: on the calling (main) thread. tarefa: on the shared pool. em_fila: off the main thread, one at a
 // time in call order (the vault: a write followed by a read must find the write, and a call may wait on the
-// desktop's unlock prompt for as long as the user takes).
-enum class Execucao { sincrona, tarefa, em_fila };
+// desktop's unlock prompt for as long as the user takes). em_ordem: likewise, on a thread of its own (the
+// store writes that the sync sends one behind another without waiting for each answer: they land in the
+// order sent, and no vault prompt holds them up).
+enum class Execucao { sincrona, tarefa, em_fila, em_ordem };
 
 // Answers false, having sent nothing, when `nome` is not one of the commands; the shell then rejects the
 // call as a command that does not exist.

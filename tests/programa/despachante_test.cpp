@@ -27,25 +27,28 @@ class Despachante : public ::testing::Test {
   }
 };
 
-TEST_F(Despachante, TabelaTemOs47NomesDistintosComDozeTarefasEOCofreEmFila) {
+TEST_F(Despachante, TabelaTemOs47NomesDistintosComDezTarefasOCofreEmFilaEAsEscritasDaSincroniaEmOrdem) {
   const auto& t = tabela_de_comandos();
   ASSERT_EQ(t.size(), 47u);
   std::set<std::string_view> nomes;
   std::set<std::string_view> tarefas;
   std::set<std::string_view> em_fila;
+  std::set<std::string_view> em_ordem;
   for (const auto& c : t) {
     nomes.insert(c.nome);
     if (c.execucao == Execucao::tarefa) tarefas.insert(c.nome);
     if (c.execucao == Execucao::em_fila) em_fila.insert(c.nome);
+    if (c.execucao == Execucao::em_ordem) em_ordem.insert(c.nome);
     EXPECT_GE(c.nome.size(), 4u);
     EXPECT_LE(c.nome.size(), 27u);
   }
   EXPECT_EQ(nomes.size(), 47u);
   EXPECT_EQ(tarefas, (std::set<std::string_view>{"importar_historico", "midia_baixar", "midia_preparar",
                                                  "midia_subir", "abrir_arquivo", "salvar_em_downloads",
-                                                 "salvar_arquivo", "mostrar_na_pasta", "ingerir", "conversas",
-                                                 "total_nao_lidas", "gravar_conversas"}));
+                                                 "salvar_arquivo", "mostrar_na_pasta", "conversas",
+                                                 "total_nao_lidas"}));
   EXPECT_EQ(em_fila, (std::set<std::string_view>{"cofre_ler", "cofre_gravar", "cofre_apagar"}));
+  EXPECT_EQ(em_ordem, (std::set<std::string_view>{"gravar_conversas", "ingerir", "estado_gravar"}));
 }
 
 TEST_F(Despachante, NomesSoExatos) {
@@ -126,6 +129,44 @@ TEST_F(Despachante, CofreEsperaOPromptForaDaLinhaQueChamaERespondeEmOrdem) {
   portao.set_value();
   todas.get_future().wait();
   EXPECT_EQ(respostas, (std::vector<std::string>{"gravar null", R"(ler "a")", "apagar null", "ler null"}));
+}
+
+TEST_F(Despachante, EscritasDaSincroniaMandadasSemEsperarRespondemNaOrdemSemEsperarOCofre) {
+  ASSERT_TRUE(chamar(ctx, "banco_abrir", R"({"usuario":"eu"})").ok);
+  std::promise<void> portao;
+  std::shared_future<void> aberto = portao.get_future().share();
+  app.ao_usar_cofre = [&] { aberto.wait(); };
+  std::mutex m;
+  std::vector<std::string> respostas;
+  std::promise<void> todas;
+  auto responder = [&](std::string rotulo, bool ultima) {
+    return [&, rotulo, ultima](Saida s) {
+      std::lock_guard g(m);
+      respostas.push_back(rotulo + (s.ok() ? "" : " erro " + s.erro()));
+      if (ultima) todas.set_value();
+    };
+  };
+  // The vault waits on its prompt; the sync's writes go by it. A large page of conversations, then the cursor
+  // with nothing to hold it up, then a batch of messages: each answer in the order sent.
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, responder("cofre", false)));
+  std::vector<std::string> esperadas;
+  for (int pagina = 0; pagina < 4; ++pagina) {
+    Json lista = Json::array();
+    for (int i = 0; i < (pagina % 2 ? 1 : 400); ++i) lista.push_back({{"id", "c" + std::to_string(pagina * 1000 + i)}});
+    const std::string p = std::to_string(pagina);
+    ASSERT_TRUE(despachar_comando(ctx, "gravar_conversas", ArgumentosJson{Json{{"lista", lista}}.dump()}, responder("conversas " + p, false)));
+    ASSERT_TRUE(despachar_comando(ctx, "ingerir", ArgumentosJson{R"({"msgs":[],"eu":"eu","aberta":null,"fonte":"sync"})"}, responder("mensagens " + p, false)));
+    ASSERT_TRUE(despachar_comando(ctx, "estado_gravar", ArgumentosJson{Json{{"chave", "cursor"}, {"valor", "s" + p}}.dump()}, responder("cursor " + p, pagina == 3)));
+    esperadas.insert(esperadas.end(), {"conversas " + p, "mensagens " + p, "cursor " + p});
+  }
+  todas.get_future().wait();
+  {
+    std::lock_guard g(m);
+    EXPECT_EQ(respostas, esperadas);
+  }
+  EXPECT_EQ(chamar(ctx, "estado_ler", R"({"chave":"cursor"})").texto, R"("s3")");
+  portao.set_value();
+  ASSERT_TRUE(chamar(ctx, "cofre_ler", R"({"nome":"sessao"})").ok);
 }
 
 TEST_F(Despachante, OpcionaisAusentesENulosIguais) {

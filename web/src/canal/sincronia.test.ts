@@ -87,6 +87,44 @@ test("a page without cursor leaves the stored one; a failing page ends the run a
   expect(contaAberta().estado.get("cursor")).toBe("c2");
 });
 
+// Three pages: a conversation, a message of it, another conversation.
+async function tresPaginas() {
+  const conversa = (id: string) => ({ id, type: "DIRECT", unreadCount: 0, members: [] });
+  await pagina({ conversations: [conversa("cnv-x1")], cursor: "c1", hasMore: true });
+  await pagina({
+    messages: [{ id: 900001, publicId: "pub-900001", conversationId: "cnv-x1", senderId: "usr-ana", type: "TEXT",
+      content: "oi", createdAt: "2026-01-01T00:00:00.000Z" }],
+    cursor: "c2", hasMore: true,
+  });
+  await pagina({ conversations: [conversa("cnv-x3")], cursor: "c3", hasMore: false });
+}
+const escritas = () =>
+  nativoFalso.chamadas
+    .filter(([n]) => ["gravar_conversas", "ingerir", "estado_gravar"].includes(n))
+    .map(([n, a]) => (n === "estado_gravar" ? `cursor ${a.valor}` : n));
+
+test("a page's writes go out before the page before it is closed; each cursor follows its page's writes", async () => {
+  await tresPaginas();
+  nativoFalso.chamadas.length = 0;
+  await sincronizar();
+  expect(escritas()).toEqual(["gravar_conversas", "ingerir", "cursor c1", "gravar_conversas", "cursor c2", "cursor c3"]);
+  expect([...contaAberta().mensagens.keys()]).toEqual(["p:pub-900001"]);
+  expect(contaAberta().estado.get("cursor")).toBe("c3");
+});
+
+test("a write that fails ends the pass at the last page whose writes all succeeded, where the next run resumes", async () => {
+  await tresPaginas();
+  nativoFalso.falhar.set("ingerir", "disco cheio");
+  await sincronizar(); // ends quietly
+  expect(contaAberta().estado.get("cursor")).toBe("c1");
+  expect(estadoGeral.get().sincronizando).toBe(false);
+  nativoFalso.falhar.clear();
+  await pagina({ cursor: "c9", hasMore: false });
+  await sincronizar();
+  expect((await syncs()).map((p) => p.query.cursor ?? null)).toEqual([null, "c1", "c2", "c1"]);
+  expect(contaAberta().estado.get("cursor")).toBe("c9");
+});
+
 test("a run asked for while a failing pass was in flight still happens", async () => {
   await regra({ acao: "falhar", caminho: "/v1/sync", status: 500, code: "INTERNAL", ms: 300 });
   await pagina({ cursor: "c3", hasMore: false });

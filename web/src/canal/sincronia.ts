@@ -95,10 +95,13 @@ type Pagina = PaginaDeSync;
 // Lets timers, input and drawing run between two pages of a long backlog.
 const ceder = () => new Promise<void>((ok) => setTimeout(ok, 0));
 
-// One pass. The next page is asked for while this one is applied; the cursor is written after each page fully
-// applied, so a failure resumes after it. The write goes out without waiting for its answer: the store runs
-// commands in the order they are sent, so it still lands after this page and before anything of the next one,
-// and a failed write ends the pass at the next page's cursor (the pages after it come again).
+// One pass. The next page is asked for while this one is applied, and its writes go to the store before this
+// one's answers are back: the store runs them in the order they were sent, so it never waits for the page
+// between two pages. A page's cursor is written once all its writes were answered, so a failure resumes after
+// the last page fully applied; the write goes out without waiting for its answer, behind the next page's
+// writes, and a failed write ends the pass one page later (the pages after it come again). A page sent behind
+// one that then fails has been stored all the same; it comes again in the next run and is stored as before
+// (the store keeps the greater read marks and the first copy of each message).
 async function passarPaginas(c: Corrida): Promise<void> {
   const ultimas: UltimasDaPassada = new Map();
   let cursor = await nativo.banco.estado("cursor");
@@ -110,26 +113,40 @@ async function passarPaginas(c: Corrida): Promise<void> {
     return p;
   };
   let gravacao: Promise<unknown> = Promise.resolve();
+  // The page whose writes went out and are not all answered yet.
+  let emCurso: Enviada | null = null;
+  const fechar = async () => {
+    const e = emCurso;
+    emCurso = null;
+    if (!e) return;
+    await e.feito;
+    if (!sessaoVigente(c.geracao) || !e.cursor) return;
+    await gravacao;
+    gravacao = nativo.banco.definirEstado("cursor", e.cursor);
+    gravacao.catch(() => {}); // awaited before the next write, or at the end of the pass
+  };
   try {
     let proxima: Promise<Pagina> | null = pedir(cursor);
     for (let i = 0; i < PAGINAS_POR_PASSADA && proxima && vale(c); i++) {
       const p: Pagina = await proxima;
-      if (!vale(c)) return;
+      if (!vale(c)) break;
       const mais: boolean = p?.hasMore === true;
       const seguinte = typeof p?.cursor === "string" && p.cursor ? p.cursor : null;
-      proxima = mais && i + 1 < PAGINAS_POR_PASSADA ? pedir(seguinte ?? cursor) : null;
-      await aplicar(c, p, ultimas);
-      if (!sessaoVigente(c.geracao)) return;
-      if (seguinte) {
-        cursor = seguinte;
-        await gravacao;
-        gravacao = nativo.banco.definirEstado("cursor", cursor);
-        gravacao.catch(() => {}); // awaited before the next write, or at the end of the pass
-      }
-      if (!mais) return;
+      if (seguinte) cursor = seguinte;
+      proxima = mais && i + 1 < PAGINAS_POR_PASSADA ? pedir(cursor) : null;
+      const enviada = enviar(c, p, ultimas, seguinte);
+      await fechar();
+      emCurso = enviada;
+      // Conversations left are marked once the page's writes are in; the next page's writes wait for that,
+      // or its copy of such a conversation would be marked left after it.
+      if (enviada.saidas) await fechar();
+      if (!mais) break;
       await ceder();
     }
+    await fechar();
   } finally {
+    // A pass that fails (a page not fetched, a write refused) still closes the page sent before, when it succeeds.
+    await fechar().catch(() => {});
     await gravacao;
   }
 }
@@ -140,12 +157,21 @@ type UltimasDaPassada = Map<string, number>;
 
 const idDe = (v: unknown) => (typeof v === "number" && Number.isSafeInteger(v) ? v : null);
 
-// One page into the store; each step checks that its session is still the one in force.
-async function aplicar(c: Corrida, p: Pagina, ultimas: UltimasDaPassada): Promise<void> {
+// A page whose writes went out: `feito` settles once they are all answered and acted on.
+interface Enviada {
+  feito: Promise<unknown>;
+  cursor: string | null;
+  saidas: boolean;
+}
+
+// One page into the store: its writes are sent at once, in order; each checks that its session is still the one
+// in force.
+function enviar(c: Corrida, p: Pagina, ultimas: UltimasDaPassada, cursor: string | null): Enviada {
   const conversas = Array.isArray(p?.conversations) ? p.conversations : [];
   const mensagens = Array.isArray(p?.messages) ? p.messages : [];
   const removidas = Array.isArray(p?.removedConversationIds) ? p.removedConversationIds : [];
-  if (conversas.length && sessaoVigente(c.geracao)) await guardarConversas(conversas);
+  const escritas: Promise<unknown>[] = [];
+  if (conversas.length && sessaoVigente(c.geracao)) escritas.push(guardarConversas(conversas));
   for (const cv of conversas) {
     const ultima = idDe(cv?.lastMessage?.id);
     if (typeof cv?.id === "string" && ultima !== null) ultimas.set(cv.id, ultima);
@@ -161,17 +187,23 @@ async function aplicar(c: Corrida, p: Pagina, ultimas: UltimasDaPassada): Promis
     const ultima = typeof m?.conversationId === "string" ? ultimas.get(m.conversationId) : undefined;
     (ultima !== undefined && id !== null && id <= ultima ? jaContadas : novas).push(m);
   }
-  if (novas.length && sessaoVigente(c.geracao)) await ingestao(novas, "sync");
+  if (novas.length && sessaoVigente(c.geracao)) escritas.push(ingestao(novas, "sync"));
   if (jaContadas.length && sessaoVigente(c.geracao)) {
-    await ingestao(jaContadas, "page");
-    const entregar = new Map<string, number>();
-    for (const m of jaContadas) {
-      if (m.senderId !== meuId()) entregar.set(m.conversationId, Math.max(m.id, entregar.get(m.conversationId) ?? m.id));
-    }
-    for (const [conversa, id] of entregar) agendarEntregue(conversa, id);
+    escritas.push(
+      ingestao(jaContadas, "page").then(() => {
+        const entregar = new Map<string, number>();
+        for (const m of jaContadas) {
+          if (m.senderId !== meuId()) entregar.set(m.conversationId, Math.max(m.id, entregar.get(m.conversationId) ?? m.id));
+        }
+        for (const [conversa, id] of entregar) agendarEntregue(conversa, id);
+      }),
+    );
   }
   if (mensagens.length) c.trouxe = true;
-  if (removidas.length && sessaoVigente(c.geracao)) await marcarSaidas(removidas);
+  let feito: Promise<unknown> = Promise.all(escritas);
+  if (removidas.length) feito = feito.then(() => (sessaoVigente(c.geracao) ? marcarSaidas(removidas) : undefined));
+  feito.catch(() => {}); // awaited when the page is closed; a page left unclosed by a failure before it fails quietly
+  return { feito, cursor, saidas: removidas.length > 0 };
 }
 
 function tentarDeNovo(): void {
