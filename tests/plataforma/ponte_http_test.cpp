@@ -67,6 +67,42 @@ TEST(PonteHttp, CredenciaisSoSeguemRedirecionamentoDaMesmaOrigem) {
   }
 }
 
+TEST(PonteHttp, PedidoComecadoAntesDeEnviarRespondeOQueChegouNesseMeioTempo) {
+  ServidorHttp s;
+  s.servir("/eco", ServidorHttp::Resposta::texto(200, "ok"));
+  PonteHttp ponte(escopo);
+  auto id = ponte.iniciar({"GET", s.url("/eco"), {}, {}});
+  ASSERT_TRUE(id);
+  ponte.comecar(*id);
+  for (int i = 0; i < 500 && s.total_de_pedidos() == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(s.total_de_pedidos(), 1u) << "the request waited for enviar";
+  std::this_thread::sleep_for(200ms);  // the whole answer is in before the page asks for it
+  auto c = enviar(ponte, *id);
+  ASSERT_TRUE(c) << c.erro();
+  EXPECT_EQ(c->status, 200);
+  EXPECT_FALSE(enviar(ponte, *id));  // once only
+  auto p = ler(ponte, *id);
+  ASSERT_TRUE(p) << p.erro();
+  EXPECT_EQ(p->bytes, "ok");
+  EXPECT_TRUE(p->fim);
+  EXPECT_EQ(s.total_de_pedidos(), 1u);
+
+  // A failure that came before enviar is its answer, and the request is forgotten.
+  std::string fechado;
+  {
+    ServidorHttp morto;
+    fechado = morto.url("/eco");
+  }
+  auto f = ponte.iniciar({"GET", fechado, {}, {}});
+  ASSERT_TRUE(f);
+  ponte.comecar(*f);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(enviar(ponte, *f));
+  auto depois = ler(ponte, *f);
+  ASSERT_FALSE(depois);
+  EXPECT_EQ(depois.erro(), "pedido desconhecido");
+}
+
 TEST(PonteHttp, SoAceitaUmMetodoQueSejaUmToken) {
   ServidorHttp s;
   PonteHttp ponte(escopo);

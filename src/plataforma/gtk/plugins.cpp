@@ -77,6 +77,7 @@ Plugin http() {
             static PonteHttp& ponte = *std::make_unique<PonteHttp>(escopo).release();
             s.registrar_operacao("http", "iniciar", [](const Json& a, RespostaDoShell r) {
               PonteHttp::Inicio ini;
+              bool ja = false;
               try {
                 ini.metodo = a.at("metodo").get<std::string>();
                 ini.url = a.at("url").get<std::string>();
@@ -85,6 +86,7 @@ Plugin http() {
                 if (a.contains("corpo") && a["corpo"].is_string()) ini.corpo = de_base64(a["corpo"].get<std::string>());
                 ini.repetivel = a.contains("repetivel") && a["repetivel"].is_boolean() ? a["repetivel"].get<bool>()
                                                                                        : idempotente(ini.metodo);
+                ja = a.contains("enviar") && a["enviar"].is_boolean() && a["enviar"].get<bool>();
               } catch (const Json::exception&) {
                 return r(falha("pedido HTTP inválido"));
               }
@@ -93,6 +95,7 @@ Plugin http() {
                   return r(falha("cabeçalho HTTP inválido"));
               auto id = ponte.iniciar(std::move(ini));
               if (!id) return r(id.falha());
+              if (ja) ponte.comecar(*id);
               r(Json{{"id", *id}});
             });
             s.registrar_operacao("http", "enviar", [](const Json& a, RespostaDoShell r) {

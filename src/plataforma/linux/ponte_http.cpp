@@ -103,6 +103,8 @@ struct PonteHttp::Transferencia {
 
   std::mutex mutex;
   bool enviado = false;
+  bool pedido_pela_pagina = false;  // `enviar` was called (the transfer may have started before it)
+  std::optional<Cabecalhos> cabecalhos_guardados;  // announced before `enviar` was called
   bool cabecalhos_prontos = false;
   bool fim = false;
   bool fim_entregue = false;  // a reader was told the body ended (or failed): nobody reads it again
@@ -194,6 +196,7 @@ struct PonteHttp::Transferencia {
       c = atual;
       cb = std::move(ao_cabecalhos);
       ao_cabecalhos = nullptr;
+      if (!cb) cabecalhos_guardados = c;  // started early: `enviar` answers them when it comes
     }
     if (cb) cb(std::move(c));
   }
@@ -540,16 +543,42 @@ Resultado<uint64_t> PonteHttp::iniciar(Inicio inicio) {
   return id;
 }
 
+void PonteHttp::comecar(uint64_t id) {
+  auto t = achar(id);
+  if (!t) return;
+  {
+    std::lock_guard g(t->mutex);
+    if (t->enviado) return;
+    t->enviado = true;
+  }
+  motor_->adicionar(std::move(t));
+}
+
 void PonteHttp::enviar(uint64_t id, std::function<void(Resultado<Cabecalhos>)> pronto) {
   auto t = achar(id);
   if (!t) return pronto(falha("pedido desconhecido"));
+  std::optional<Resultado<Cabecalhos>> ja;
   {
     std::lock_guard g(t->mutex);
-    if (t->enviado) return pronto(falha("pedido já enviado"));
-    t->enviado = true;
-    t->ao_cabecalhos = std::move(pronto);
+    if (t->pedido_pela_pagina) return pronto(falha("pedido já enviado"));
+    t->pedido_pela_pagina = true;
+    if (t->enviado) {
+      // Started early: what came meanwhile is answered now, else the engine answers it as it comes.
+      if (!t->cabecalhos_prontos) {
+        t->ao_cabecalhos = std::move(pronto);
+        return;
+      }
+      if (t->cabecalhos_guardados) ja = std::move(*t->cabecalhos_guardados);
+      else ja = falha(t->erro.value_or(texto_cancelado));
+    } else {
+      t->enviado = true;
+      t->ao_cabecalhos = std::move(pronto);
+    }
   }
-  motor_->adicionar(std::move(t));
+  if (!ja) return motor_->adicionar(std::move(t));
+  // A failed send ends the page's interest in the request, as when the failure met a waiting `enviar`.
+  if (!*ja && t->esquecer) t->esquecer();
+  pronto(std::move(*ja));
 }
 
 void PonteHttp::ler(uint64_t id, std::function<void(Resultado<Pedaco>)> pronto) {

@@ -65,7 +65,10 @@ class PonteHttp {
 
   // Registers a request (nothing is sent yet); refuses a URL outside the scope.
   Resultado<uint64_t> iniciar(Inicio inicio);
-  // Sends it; answers once the final headers are in, or the failure.
+  // Sends it at once, ahead of `enviar`, which then answers what came meanwhile: the page's thread may be busy
+  // between the two, and the answer need not wait for it to go out.
+  void comecar(uint64_t id);
+  // Sends it (unless it was started); answers once the final headers are in, or the failure.
   void enviar(uint64_t id, std::function<void(Resultado<Cabecalhos>)> pronto);
   // The next piece of the body (empty and `fim` at the end), or the failure; may be asked before the headers
   // are in. The request is forgotten once a reader was told its end, or when its send failed.

@@ -53,10 +53,13 @@ export function conectar(): void {
 }
 
 function ligarConexao(s: Socket): void {
+  let conectou = false;
   s.on("connect", () => {
     // The HTTP connections from before the drop may be as dead as the channel's was: the catch-up after it
-    // must not wait on one.
-    renovarConexoes();
+    // must not wait on one. The channel's first connect follows no drop: the sign-in's connections are fresh,
+    // and the first sync's requests in flight on them go on instead of being sent again on new ones.
+    if (conectou) renovarConexoes();
+    conectou = true;
     tokensRecusados = 0;
     definirConexao("conectado");
     for (const f of [...aoConectarLista]) {

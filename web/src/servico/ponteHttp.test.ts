@@ -19,7 +19,7 @@ test("a call goes through the bridge: headers as pairs, the body in base64, the 
   expect(r.text).toBe("[en] " + texto);
 
   const [iniciar, enviar, ...resto] = mensagens;
-  expect(iniciar).toMatchObject({ op: "iniciar", metodo: "POST", url: expect.stringMatching(/\/v1\/translate$/) });
+  expect(iniciar).toMatchObject({ op: "iniciar", metodo: "POST", url: expect.stringMatching(/\/v1\/translate$/), enviar: true });
   expect(iniciar.cabecalhos.map(([k]: string[]) => k)).toEqual(["Accept", "Content-Type", "Authorization"]);
   expect(JSON.parse(Buffer.from(iniciar.corpo, "base64").toString("utf8"))).toEqual({ text: texto, to: "en" });
   expect(enviar).toEqual({ op: "enviar", id: expect.any(Number) });

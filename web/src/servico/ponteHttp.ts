@@ -51,6 +51,8 @@ export async function transporteDaPonte(p: PedidoHttp): Promise<RespostaHttp> {
     corpo: p.corpo === null ? null : paraBase64(codificador.encode(p.corpo)),
     // Left out when the caller does not say: the bridge then goes by the method.
     ...(p.repetivel === undefined ? {} : { repetivel: p.repetivel }),
+    // Sent at once: this thread may be busy drawing before it can ask for the headers.
+    enviar: true,
   });
 
   // Until the headers arrive an abort cancels the request; afterwards it cancels the body.
