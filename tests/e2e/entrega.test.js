@@ -93,7 +93,8 @@ const impossiveis = [
   {
     caso: "its upload refused",
     async antes() {
-      await regra({ acao: "falhar", caminho: "/envio/*", metodo: "PUT", status: 413, vezes: null });
+      // Refused after a while: the text is typed and queued behind the photo while its upload is still out.
+      await regra({ acao: "falhar", caminho: "/envio/*", metodo: "PUT", status: 413, vezes: null, ms: 2000 });
     },
     async depois() {},
   },
