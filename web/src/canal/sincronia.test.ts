@@ -107,7 +107,7 @@ test("a page's writes go out before the page before it is closed; each cursor fo
   await tresPaginas();
   nativoFalso.chamadas.length = 0;
   await sincronizar();
-  expect(escritas()).toEqual(["gravar_conversas", "ingerir", "cursor c1", "gravar_conversas", "cursor c2", "cursor c3"]);
+  expect(escritas()).toEqual(["gravar_conversas", "ingerir", "gravar_conversas", "cursor c1", "cursor c2", "cursor c3"]);
   expect([...contaAberta().mensagens.keys()]).toEqual(["p:pub-900001"]);
   expect(contaAberta().estado.get("cursor")).toBe("c3");
 });

@@ -12,6 +12,9 @@ import { guardarConversas, ingestao, marcarSaidas } from "./ingestao";
 import { agendarEntregue, segurarEntregues } from "./recibos";
 
 const PAGINAS_POR_PASSADA = 200;
+// Pages whose writes may be out at once: the store always holds the next page's, whatever holds this thread
+// meanwhile (the list drawn again, a page read in).
+const PAGINAS_EM_VOO = 2;
 const SEGUIMENTO_MS = 4000;
 // Waits before each new try after failed runs in a row; the last one repeats until a run succeeds.
 export const ESPERAS_APOS_FALHA_MS = [1000, 2000, 5000, 10_000, 30_000] as const;
@@ -113,17 +116,24 @@ async function passarPaginas(c: Corrida): Promise<void> {
     return p;
   };
   let gravacao: Promise<unknown> = Promise.resolve();
-  // The page whose writes went out and are not all answered yet.
-  let emCurso: Enviada | null = null;
+  // The pages whose writes went out and are not all answered yet, oldest first.
+  const emVoo: Enviada[] = [];
   const fechar = async () => {
-    const e = emCurso;
-    emCurso = null;
+    const e = emVoo.shift();
     if (!e) return;
-    await e.feito;
+    try {
+      await e.feito;
+    } catch (falha) {
+      emVoo.length = 0; // the pages sent after a failed one are stored, but their cursors are never written
+      throw falha;
+    }
     if (!sessaoVigente(c.geracao) || !e.cursor) return;
     await gravacao;
     gravacao = nativo.banco.definirEstado("cursor", e.cursor);
     gravacao.catch(() => {}); // awaited before the next write, or at the end of the pass
+  };
+  const fecharTodas = async () => {
+    while (emVoo.length) await fechar();
   };
   try {
     let proxima: Promise<Pagina> | null = pedir(cursor);
@@ -135,18 +145,19 @@ async function passarPaginas(c: Corrida): Promise<void> {
       if (seguinte) cursor = seguinte;
       proxima = mais && i + 1 < PAGINAS_POR_PASSADA ? pedir(cursor) : null;
       const enviada = enviar(c, p, ultimas, seguinte);
-      await fechar();
-      emCurso = enviada;
+      emVoo.push(enviada);
       // Conversations left are marked once the page's writes are in; the next page's writes wait for that,
       // or its copy of such a conversation would be marked left after it.
-      if (enviada.saidas) await fechar();
+      if (enviada.saidas) await fecharTodas();
+      while (emVoo.length > PAGINAS_EM_VOO) await fechar();
       if (!mais) break;
       await ceder();
     }
-    await fechar();
+    await fecharTodas();
   } finally {
-    // A pass that fails (a page not fetched, a write refused) still closes the page sent before, when it succeeds.
-    await fechar().catch(() => {});
+    // A pass that fails (a page not fetched, a write refused) still closes the pages sent before, those that
+    // succeed, in order.
+    await fecharTodas().catch(() => {});
     await gravacao;
   }
 }
