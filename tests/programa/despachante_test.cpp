@@ -15,6 +15,28 @@ namespace {
 
 using testes::chamar;
 
+// The answers of calls dispatched without waiting, in the order they come; the one marked last ends the wait.
+class Respostas {
+ public:
+  Responder para(std::string rotulo, bool ultima = false) {
+    return [this, rotulo = std::move(rotulo), ultima](Saida s) {
+      std::lock_guard g(m_);
+      lista_.push_back(rotulo + " " + (s.ok() ? s->json : "erro " + s.erro()));
+      if (ultima) todas_.set_value();
+    };
+  }
+  void esperar() { todas_.get_future().wait(); }
+  std::vector<std::string> lista() {
+    std::lock_guard g(m_);
+    return lista_;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> lista_;
+  std::promise<void> todas_;
+};
+
 class Despachante : public ::testing::Test {
  protected:
   testes::AppDeTeste app;
@@ -107,28 +129,16 @@ TEST_F(Despachante, CofreEsperaOPromptForaDaLinhaQueChamaERespondeEmOrdem) {
   app.ao_usar_cofre = [&] {
     if (primeira.exchange(false)) aberto.wait();
   };
-  std::mutex m;
-  std::vector<std::string> respostas;
-  std::promise<void> todas;
-  auto responder = [&](std::string rotulo, bool ultima) {
-    return [&, rotulo, ultima](Saida s) {
-      std::lock_guard g(m);
-      respostas.push_back(rotulo + " " + (s.ok() ? s->json : "erro " + s.erro()));
-      if (ultima) todas.set_value();
-    };
-  };
+  Respostas r;
   // Each dispatch returns at once, while the first call still waits on the gate.
-  ASSERT_TRUE(despachar_comando(ctx, "cofre_gravar", ArgumentosJson{R"({"nome":"sessao","valor":"a"})"}, responder("gravar", false)));
-  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, responder("ler", false)));
-  ASSERT_TRUE(despachar_comando(ctx, "cofre_apagar", ArgumentosJson{R"({"nome":"sessao"})"}, responder("apagar", false)));
-  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, responder("ler", true)));
-  {
-    std::lock_guard g(m);
-    EXPECT_TRUE(respostas.empty());
-  }
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_gravar", ArgumentosJson{R"({"nome":"sessao","valor":"a"})"}, r.para("gravar")));
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, r.para("ler")));
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_apagar", ArgumentosJson{R"({"nome":"sessao"})"}, r.para("apagar")));
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, r.para("ler", true)));
+  EXPECT_TRUE(r.lista().empty());
   portao.set_value();
-  todas.get_future().wait();
-  EXPECT_EQ(respostas, (std::vector<std::string>{"gravar null", R"(ler "a")", "apagar null", "ler null"}));
+  r.esperar();
+  EXPECT_EQ(r.lista(), (std::vector<std::string>{"gravar null", R"(ler "a")", "apagar null", "ler null"}));
 }
 
 TEST_F(Despachante, EscritasDaSincroniaMandadasSemEsperarRespondemNaOrdemSemEsperarOCofre) {
@@ -136,34 +146,22 @@ TEST_F(Despachante, EscritasDaSincroniaMandadasSemEsperarRespondemNaOrdemSemEspe
   std::promise<void> portao;
   std::shared_future<void> aberto = portao.get_future().share();
   app.ao_usar_cofre = [&] { aberto.wait(); };
-  std::mutex m;
-  std::vector<std::string> respostas;
-  std::promise<void> todas;
-  auto responder = [&](std::string rotulo, bool ultima) {
-    return [&, rotulo, ultima](Saida s) {
-      std::lock_guard g(m);
-      respostas.push_back(rotulo + (s.ok() ? "" : " erro " + s.erro()));
-      if (ultima) todas.set_value();
-    };
-  };
+  Respostas r;
   // The vault waits on its prompt; the sync's writes go by it. A large page of conversations, then the cursor
   // with nothing to hold it up, then a batch of messages: each answer in the order sent.
-  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, responder("cofre", false)));
+  ASSERT_TRUE(despachar_comando(ctx, "cofre_ler", ArgumentosJson{R"({"nome":"sessao"})"}, r.para("cofre")));
   std::vector<std::string> esperadas;
   for (int pagina = 0; pagina < 4; ++pagina) {
     Json lista = Json::array();
     for (int i = 0; i < (pagina % 2 ? 1 : 400); ++i) lista.push_back({{"id", "c" + std::to_string(pagina * 1000 + i)}});
     const std::string p = std::to_string(pagina);
-    ASSERT_TRUE(despachar_comando(ctx, "gravar_conversas", ArgumentosJson{Json{{"lista", lista}}.dump()}, responder("conversas " + p, false)));
-    ASSERT_TRUE(despachar_comando(ctx, "ingerir", ArgumentosJson{R"({"msgs":[],"eu":"eu","aberta":null,"fonte":"sync"})"}, responder("mensagens " + p, false)));
-    ASSERT_TRUE(despachar_comando(ctx, "estado_gravar", ArgumentosJson{Json{{"chave", "cursor"}, {"valor", "s" + p}}.dump()}, responder("cursor " + p, pagina == 3)));
-    esperadas.insert(esperadas.end(), {"conversas " + p, "mensagens " + p, "cursor " + p});
+    ASSERT_TRUE(despachar_comando(ctx, "gravar_conversas", ArgumentosJson{Json{{"lista", lista}}.dump()}, r.para("conversas " + p)));
+    ASSERT_TRUE(despachar_comando(ctx, "ingerir", ArgumentosJson{R"({"msgs":[],"eu":"eu","aberta":null,"fonte":"sync"})"}, r.para("mensagens " + p)));
+    ASSERT_TRUE(despachar_comando(ctx, "estado_gravar", ArgumentosJson{Json{{"chave", "cursor"}, {"valor", "s" + p}}.dump()}, r.para("cursor " + p, pagina == 3)));
+    esperadas.insert(esperadas.end(), {"conversas " + p + " null", "mensagens " + p + R"( {"conversas":[],"entregar":[],"faltando":[],"novas":[]})", "cursor " + p + " null"});
   }
-  todas.get_future().wait();
-  {
-    std::lock_guard g(m);
-    EXPECT_EQ(respostas, esperadas);
-  }
+  r.esperar();
+  EXPECT_EQ(r.lista(), esperadas);
   EXPECT_EQ(chamar(ctx, "estado_ler", R"({"chave":"cursor"})").texto, R"("s3")");
   portao.set_value();
   ASSERT_TRUE(chamar(ctx, "cofre_ler", R"({"nome":"sessao"})").ok);
