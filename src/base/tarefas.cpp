@@ -67,7 +67,8 @@ Tarefas& Tarefas::em_fila() {
 }
 
 Tarefas& Tarefas::em_ordem() {
-  // Never destroyed, like the others: quitting does not wait for a write the page no longer needs.
+  // Never destroyed, like the others: a write still held at exit (behind a long import, on the store's lock)
+  // must not hold up the process's end from a static destructor.
   static Tarefas& fila = *std::make_unique<Tarefas>(1).release();
   return fila;
 }
